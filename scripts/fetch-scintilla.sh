@@ -26,7 +26,13 @@ fi
 [ -f CMakeLists.txt ] && [ -d platform ] || die "run me from the repository root"
 
 as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        die "root or sudo is needed for: $*"
+    fi
 }
 
 have_deb_src() {
@@ -96,9 +102,8 @@ if [ "$need_update" -eq 1 ]; then
 fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-scintilla.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-# apt's own download user cannot write a private temporary folder.
-chmod 755 "$tmp"
+staging=
+trap 'rm -rf "$tmp" ${staging:+"$staging"}' EXIT
 
 say "downloading source package $package=$version"
 (cd "$tmp" && apt-get source --download-only -qq "$package=$version" >/dev/null 2>"$tmp/apt.log") \
@@ -109,11 +114,12 @@ say "downloading source package $package=$version"
 # interrupted run never leaves a half tree that looks complete.
 mkdir -p third_party
 staging=$(mktemp -d third_party/.scintilla-src.XXXXXX)
-tar --no-same-owner -xzf "$tmp/$orig" -C "$staging" "${members[@]}" || { rm -rf "$staging"; die "unpacking $orig failed"; }
+tar --no-same-owner -xzf "$tmp/$orig" -C "$staging" "${members[@]}" || die "unpacking $orig failed"
 printf '%s=%s\n' "$package" "$version" >"$staging/.fetched"
+chmod 755 "$staging"
 rm -rf "$dest"
 mv "$staging" "$dest"
-chmod 755 "$dest"
+staging=
 
 ended=$(date +%s.%N)
 say "Scintilla sources in $dest ($(du -sh "$dest" | cut -f1), $(awk -v a="$started" -v b="$ended" 'BEGIN{printf "%.1f", b-a}') s)"

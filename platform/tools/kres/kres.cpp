@@ -1,0 +1,1369 @@
+// kres: compiles a resource script (.rc) into a C++ source that holds the
+// resources as one blob (layout in kestrel/resource_table.h) and registers it
+// with the platform when the module holding it is loaded.
+//
+//   kres [-I dir]... [-D NAME[=value]]... [--depfile file] -o out.cpp in.rc
+//
+// The script is read as UTF-8 (a UTF-16 or UTF-8 byte-order mark is honoured;
+// text that is not valid UTF-8 is read as code page 1252). The preprocessor
+// knows #include, #define (object-like), #undef, #if/#ifdef/#ifndef/#elif/
+// #else/#endif; included .h files contribute only their directives.
+//
+// Statements are dispatched on the type keyword through the table in
+// Compiler::Compiler(); a new resource kind is one more entry there.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kestrel/resource_table.h"
+#include "kestrel/utf.h"
+
+namespace {
+
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---------------------------------------------------------------------------
+// Source text
+
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t FromCp1252(unsigned char b) { return (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b); }
+
+bool ReadFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+std::string DecodeSource(const std::string& raw)
+{
+    if (raw.size() >= 2 && (unsigned char)raw[0] == 0xFF && (unsigned char)raw[1] == 0xFE) {
+        std::u16string wide;
+        for (size_t i = 2; i + 1 < raw.size(); i += 2)
+            wide += char16_t((unsigned char)raw[i] | ((unsigned char)raw[i + 1] << 8));
+        return kestrel::ToUtf8(wide);
+    }
+    if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return raw.substr(3);
+    if (kestrel::IsValidUtf8(raw))
+        return raw;
+    std::u16string wide;
+    for (char c : raw)
+        wide += FromCp1252((unsigned char)c);
+    return kestrel::ToUtf8(wide);
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string DirName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+enum class Kind { Number, String, Ident, Punct, End };
+
+struct Token {
+    Kind kind = Kind::End;
+    std::string text;     // identifier or punctuation
+    uint32_t value = 0;   // number
+    bool isLong = false;  // number with an L suffix
+    bool wide = false;    // L"..."
+    std::u16string str;   // string contents, escapes applied
+    std::string where;    // file:line
+};
+
+// Windows headers a script may include for their symbols; kres knows those
+// symbols itself (see Builtins()).
+const std::set<std::string>& SystemHeaders()
+{
+    static const std::set<std::string> names = {
+        "windows.h", "winres.h", "winresrc.h", "afxres.h", "winver.h", "verrsrc.h", "commctrl.h",
+        "winuser.h", "winnt.h", "dlgs.h", "afxres.rc", "ntdef.h", "winbase.h",
+    };
+    return names;
+}
+
+const std::map<std::string, std::string>& Builtins()
+{
+    static const std::map<std::string, std::string> m = {
+        {"RC_INVOKED", "1"},
+        {"VS_VERSION_INFO", "1"},
+        {"VS_FFI_FILEFLAGSMASK", "0x3FL"},
+        {"VS_FF_DEBUG", "0x1L"},
+        {"VS_FF_PRERELEASE", "0x2L"},
+        {"VS_FF_PATCHED", "0x4L"},
+        {"VS_FF_PRIVATEBUILD", "0x8L"},
+        {"VS_FF_INFOINFERRED", "0x10L"},
+        {"VS_FF_SPECIALBUILD", "0x20L"},
+        {"VOS_UNKNOWN", "0x0L"},
+        {"VOS_DOS", "0x10000L"},
+        {"VOS_NT", "0x40000L"},
+        {"VOS__WINDOWS32", "0x4L"},
+        {"VOS_NT_WINDOWS32", "0x40004L"},
+        {"VOS_DOS_WINDOWS32", "0x10004L"},
+        {"VFT_UNKNOWN", "0x0L"},
+        {"VFT_APP", "0x1L"},
+        {"VFT_DLL", "0x2L"},
+        {"VFT_DRV", "0x3L"},
+        {"VFT_FONT", "0x4L"},
+        {"VFT_STATIC_LIB", "0x7L"},
+        {"VFT2_UNKNOWN", "0x0L"},
+        {"LANG_NEUTRAL", "0x00"},
+        {"LANG_ENGLISH", "0x09"},
+        {"LANG_GERMAN", "0x07"},
+        {"LANG_FRENCH", "0x0c"},
+        {"LANG_SPANISH", "0x0a"},
+        {"LANG_ITALIAN", "0x10"},
+        {"LANG_JAPANESE", "0x11"},
+        {"LANG_CHINESE", "0x04"},
+        {"LANG_RUSSIAN", "0x19"},
+        {"SUBLANG_NEUTRAL", "0x00"},
+        {"SUBLANG_DEFAULT", "0x01"},
+        {"SUBLANG_SYS_DEFAULT", "0x02"},
+        {"SUBLANG_ENGLISH_US", "0x01"},
+        {"SUBLANG_ENGLISH_UK", "0x02"},
+        {"SUBLANG_GERMAN", "0x01"},
+        {"SUBLANG_FRENCH", "0x01"},
+        {"RT_CURSOR", "1"},
+        {"RT_BITMAP", "2"},
+        {"RT_ICON", "3"},
+        {"RT_MENU", "4"},
+        {"RT_DIALOG", "5"},
+        {"RT_STRING", "6"},
+        {"RT_RCDATA", "10"},
+        {"RT_VERSION", "16"},
+        {"RT_HTML", "23"},
+        {"RT_MANIFEST", "24"},
+        {"CREATEPROCESS_MANIFEST_RESOURCE_ID", "1"},
+        {"ISOLATIONAWARE_MANIFEST_RESOURCE_ID", "2"},
+    };
+    return m;
+}
+
+class Lexer {
+public:
+    Lexer(const std::string& text, std::string where) : s_(text), where_(std::move(where)) {}
+
+    bool Next(Token& t)
+    {
+        SkipSpace();
+        t = Token();
+        t.where = where_;
+        if (i_ >= s_.size())
+            return false;
+        char c = s_[i_];
+        if ((c == 'L' || c == 'l') && i_ + 1 < s_.size() && s_[i_ + 1] == '"') {
+            ++i_;
+            ReadString(t);
+            t.wide = true;
+            return true;
+        }
+        if (c == '"') {
+            ReadString(t);
+            return true;
+        }
+        if (isdigit((unsigned char)c)) {
+            ReadNumber(t);
+            return true;
+        }
+        if (isalpha((unsigned char)c) || c == '_') {
+            size_t start = i_;
+            while (i_ < s_.size() && (isalnum((unsigned char)s_[i_]) || s_[i_] == '_'))
+                ++i_;
+            t.kind = Kind::Ident;
+            t.text = s_.substr(start, i_ - start);
+            return true;
+        }
+        static const char* twoChar[] = {"&&", "||", "==", "!=", "<=", ">=", "<<", ">>"};
+        for (const char* op : twoChar) {
+            if (s_.compare(i_, 2, op) == 0) {
+                t.kind = Kind::Punct;
+                t.text = op;
+                i_ += 2;
+                return true;
+            }
+        }
+        t.kind = Kind::Punct;
+        t.text = std::string(1, c);
+        ++i_;
+        return true;
+    }
+
+private:
+    void SkipSpace()
+    {
+        while (i_ < s_.size() && isspace((unsigned char)s_[i_]))
+            ++i_;
+    }
+
+    void ReadNumber(Token& t)
+    {
+        t.kind = Kind::Number;
+        uint64_t v = 0;
+        if (s_[i_] == '0' && i_ + 1 < s_.size() && (s_[i_ + 1] == 'x' || s_[i_ + 1] == 'X')) {
+            i_ += 2;
+            while (i_ < s_.size() && isxdigit((unsigned char)s_[i_])) {
+                char c = s_[i_++];
+                v = v * 16 + uint64_t(isdigit((unsigned char)c) ? c - '0' : (tolower(c) - 'a' + 10));
+            }
+        } else {
+            while (i_ < s_.size() && isdigit((unsigned char)s_[i_]))
+                v = v * 10 + uint64_t(s_[i_++] - '0');
+        }
+        while (i_ < s_.size() && strchr("lLuU", s_[i_])) {
+            if (s_[i_] == 'l' || s_[i_] == 'L')
+                t.isLong = true;
+            ++i_;
+        }
+        t.value = uint32_t(v);
+    }
+
+    // Escapes as the resource compiler reads them; "" inside is one quote.
+    void ReadString(Token& t)
+    {
+        t.kind = Kind::String;
+        ++i_;  // opening quote
+        std::string raw;
+        for (;;) {
+            if (i_ >= s_.size())
+                throw Error(where_ + ": unterminated string");
+            char c = s_[i_++];
+            if (c == '"') {
+                if (i_ < s_.size() && s_[i_] == '"') {
+                    raw += '"';
+                    ++i_;
+                    continue;
+                }
+                break;
+            }
+            if (c == '\\' && i_ < s_.size()) {
+                char e = s_[i_++];
+                switch (e) {
+                case 'n': raw += '\n'; break;
+                case 't': raw += '\t'; break;
+                case 'r': raw += '\r'; break;
+                case 'a': raw += '\a'; break;
+                case '\\': raw += '\\'; break;
+                case '"': raw += '"'; break;
+                case '\'': raw += '\''; break;
+                case 'x':
+                case 'X': {
+                    unsigned v = 0;
+                    int n = 0;
+                    while (i_ < s_.size() && isxdigit((unsigned char)s_[i_]) && n < 4) {
+                        char h = s_[i_++];
+                        v = v * 16 + unsigned(isdigit((unsigned char)h) ? h - '0' : (tolower(h) - 'a' + 10));
+                        ++n;
+                    }
+                    Flush(raw, t.str);
+                    t.str += (v < 0x100) ? FromCp1252((unsigned char)v) : char16_t(v);
+                    break;
+                }
+                default:
+                    if (e >= '0' && e <= '7') {
+                        unsigned v = unsigned(e - '0');
+                        int n = 1;
+                        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '7' && n < 3) {
+                            v = v * 8 + unsigned(s_[i_++] - '0');
+                            ++n;
+                        }
+                        Flush(raw, t.str);
+                        t.str += char16_t(v);
+                    } else {
+                        raw += '\\';
+                        raw += e;
+                    }
+                }
+                continue;
+            }
+            raw += c;
+        }
+        Flush(raw, t.str);
+    }
+
+    static void Flush(std::string& raw, std::u16string& out)
+    {
+        out += kestrel::ToUtf16(raw);
+        raw.clear();
+    }
+
+    const std::string& s_;
+    size_t i_ = 0;
+    std::string where_;
+};
+
+// ---------------------------------------------------------------------------
+// Preprocessor
+
+class Preprocessor {
+public:
+    std::vector<std::string> includeDirs;
+    std::set<std::string> dependencies;
+    std::map<std::string, std::string> macros;
+
+    Preprocessor() : macros(Builtins()) {}
+
+    std::vector<Token> Run(const std::string& path)
+    {
+        std::vector<Token> out;
+        ProcessFile(path, true, out, 0);
+        return out;
+    }
+
+    // Expands macros in a token list (object-like macros, recursively).
+    void Expand(std::vector<Token>& tokens, std::set<std::string>& active, std::vector<Token>& out)
+    {
+        for (Token& t : tokens) {
+            auto it = t.kind == Kind::Ident ? macros.find(t.text) : macros.end();
+            if (it == macros.end() || active.count(t.text)) {
+                out.push_back(t);
+                continue;
+            }
+            std::vector<Token> body = Tokenize(it->second, t.where);
+            active.insert(t.text);
+            Expand(body, active, out);
+            active.erase(t.text);
+        }
+    }
+
+    std::string FindFile(const std::string& name, const std::string& fromDir, bool quoted) const
+    {
+        std::string n = name;
+        std::replace(n.begin(), n.end(), '\\', '/');
+        if (!n.empty() && n[0] == '/')
+            return FileExists(n) ? n : std::string();
+        if (quoted && FileExists(fromDir + "/" + n))
+            return fromDir + "/" + n;
+        for (const std::string& dir : includeDirs) {
+            if (FileExists(dir + "/" + n))
+                return dir + "/" + n;
+        }
+        return std::string();
+    }
+
+    static std::vector<Token> Tokenize(const std::string& text, const std::string& where)
+    {
+        std::vector<Token> out;
+        Lexer lex(text, where);
+        Token t;
+        while (lex.Next(t))
+            out.push_back(t);
+        return out;
+    }
+
+private:
+    struct Cond {
+        bool active;     // this branch is being read
+        bool taken;      // some branch of this #if was taken
+        bool parentOn;   // the enclosing region is being read
+    };
+
+    static std::string StripComments(const std::string& text, bool& inBlock)
+    {
+        std::string out;
+        bool inString = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (inBlock) {
+                if (text.compare(i, 2, "*/") == 0) {
+                    inBlock = false;
+                    ++i;
+                    out += ' ';
+                }
+                continue;
+            }
+            char c = text[i];
+            if (inString) {
+                out += c;
+                if (c == '"')
+                    inString = false;
+                continue;
+            }
+            if (c == '"') {
+                inString = true;
+                out += c;
+            } else if (text.compare(i, 2, "//") == 0) {
+                break;
+            } else if (text.compare(i, 2, "/*") == 0) {
+                inBlock = true;
+                ++i;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    bool Evaluate(const std::string& expr, const std::string& where);
+
+    void ProcessFile(const std::string& path, bool script, std::vector<Token>& out, int depth)
+    {
+        if (depth > 32)
+            throw Error(path + ": #include nested too deeply");
+        std::string raw;
+        if (!ReadFile(path, raw))
+            throw Error("cannot read " + path);
+        dependencies.insert(path);
+        std::string text = DecodeSource(raw);
+        std::vector<Cond> conds;
+        auto on = [&] { return conds.empty() || conds.back().active; };
+        std::istringstream lines(text);
+        std::string line, pending;
+        int number = 0, startLine = 0;
+        bool inBlock = false;
+        while (std::getline(lines, line)) {
+            ++number;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (pending.empty())
+                startLine = number;
+            if (!line.empty() && line.back() == '\\') {
+                pending += line.substr(0, line.size() - 1);
+                continue;
+            }
+            std::string full = StripComments(pending + line, inBlock);
+            pending.clear();
+            std::string where = path + ":" + std::to_string(startLine);
+            size_t first = full.find_first_not_of(" \t");
+            if (first != std::string::npos && full[first] == '#') {
+                Directive(full.substr(first + 1), where, path, conds, on(), out, depth);
+                continue;
+            }
+            if (!script || !on() || first == std::string::npos)
+                continue;
+            std::vector<Token> tokens = Tokenize(full, where);
+            std::set<std::string> active;
+            Expand(tokens, active, out);
+        }
+        if (!conds.empty())
+            throw Error(path + ": #if without #endif");
+    }
+
+    void Directive(const std::string& body, const std::string& where, const std::string& path,
+                   std::vector<Cond>& conds, bool on, std::vector<Token>& out, int depth)
+    {
+        size_t i = body.find_first_not_of(" \t");
+        if (i == std::string::npos)
+            return;
+        size_t j = i;
+        while (j < body.size() && isalpha((unsigned char)body[j]))
+            ++j;
+        std::string name = body.substr(i, j - i);
+        std::string rest = body.substr(j);
+        auto trim = [](std::string s) {
+            size_t a = s.find_first_not_of(" \t");
+            size_t b = s.find_last_not_of(" \t");
+            return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+        };
+        rest = trim(rest);
+        if (name == "if" || name == "ifdef" || name == "ifndef") {
+            bool value = false;
+            if (on) {
+                if (name == "if")
+                    value = Evaluate(rest, where);
+                else
+                    value = (macros.count(trim(rest)) != 0) == (name == "ifdef");
+            }
+            conds.push_back({on && value, on && value, on});
+        } else if (name == "elif") {
+            if (conds.empty())
+                throw Error(where + ": #elif without #if");
+            Cond& c = conds.back();
+            bool value = c.parentOn && !c.taken && Evaluate(rest, where);
+            c.active = value;
+            c.taken = c.taken || value;
+        } else if (name == "else") {
+            if (conds.empty())
+                throw Error(where + ": #else without #if");
+            Cond& c = conds.back();
+            c.active = c.parentOn && !c.taken;
+            c.taken = true;
+        } else if (name == "endif") {
+            if (conds.empty())
+                throw Error(where + ": #endif without #if");
+            conds.pop_back();
+        } else if (!on) {
+            return;
+        } else if (name == "define") {
+            size_t k = 0;
+            while (k < rest.size() && (isalnum((unsigned char)rest[k]) || rest[k] == '_'))
+                ++k;
+            std::string macro = rest.substr(0, k);
+            if (macro.empty())
+                throw Error(where + ": #define without a name");
+            if (k < rest.size() && rest[k] == '(')
+                return;  // function-like macros have no use in a script
+            macros[macro] = trim(rest.substr(k));
+        } else if (name == "undef") {
+            macros.erase(trim(rest));
+        } else if (name == "include") {
+            bool quoted = !rest.empty() && rest[0] == '"';
+            if (rest.size() < 2 || (rest[0] != '"' && rest[0] != '<'))
+                throw Error(where + ": bad #include");
+            size_t close = rest.find(quoted ? '"' : '>', 1);
+            if (close == std::string::npos)
+                throw Error(where + ": bad #include");
+            std::string file = rest.substr(1, close - 1);
+            std::string found = FindFile(file, DirName(path), quoted);
+            if (found.empty()) {
+                std::string base = file.substr(file.find_last_of("/\\") + 1);
+                std::string lower = base;
+                std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+                if (SystemHeaders().count(lower))
+                    return;
+                throw Error(where + ": cannot find include file " + file);
+            }
+            std::string lower = found;
+            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+            bool isScript = lower.size() > 3 && (lower.compare(lower.size() - 3, 3, ".rc") == 0 ||
+                                                 lower.compare(lower.size() - 4, 4, ".rc2") == 0);
+            ProcessFile(found, isScript, out, depth + 1);
+        } else if (name == "error") {
+            throw Error(where + ": #error " + rest);
+        }
+        // #pragma (code_page and the rest) and unknown directives are ignored.
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+class Expr {
+public:
+    Expr(const std::vector<Token>& t, size_t& i, bool preprocessor) : t_(t), i_(i), pp_(preprocessor) {}
+
+    int64_t Parse() { return Binary(0); }
+
+private:
+    const Token& Peek() const
+    {
+        static const Token end;
+        return i_ < t_.size() ? t_[i_] : end;
+    }
+    bool IsPunct(const char* p) const { return Peek().kind == Kind::Punct && Peek().text == p; }
+
+    static int Precedence(const std::string& op)
+    {
+        static const std::map<std::string, int> p = {
+            {"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4}, {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7},
+            {">", 7},  {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9}, {"*", 10},
+            {"/", 10}, {"%", 10},
+        };
+        auto it = p.find(op);
+        return it == p.end() ? -1 : it->second;
+    }
+
+    int64_t Binary(int min)
+    {
+        int64_t left = Unary();
+        for (;;) {
+            const Token& t = Peek();
+            int prec = t.kind == Kind::Punct ? Precedence(t.text) : -1;
+            // Outside #if only the arithmetic and bit operators take part, so
+            // "1 VERSIONINFO" style lists are not read as comparisons.
+            if (prec < 0 || prec <= min || (!pp_ && (prec <= 2 || prec == 6 || prec == 7)))
+                return left;
+            std::string op = t.text;
+            ++i_;
+            int64_t right = Binary(prec);
+            if (op == "||") left = left || right;
+            else if (op == "&&") left = left && right;
+            else if (op == "|") left |= right;
+            else if (op == "^") left ^= right;
+            else if (op == "&") left &= right;
+            else if (op == "==") left = left == right;
+            else if (op == "!=") left = left != right;
+            else if (op == "<") left = left < right;
+            else if (op == ">") left = left > right;
+            else if (op == "<=") left = left <= right;
+            else if (op == ">=") left = left >= right;
+            else if (op == "<<") left <<= (right & 63);
+            else if (op == ">>") left >>= (right & 63);
+            else if (op == "+") left += right;
+            else if (op == "-") left -= right;
+            else if (op == "*") left *= right;
+            else if (right == 0) throw Error(Peek().where + ": division by zero");
+            else if (op == "/") left /= right;
+            else left %= right;
+        }
+    }
+
+    int64_t Unary()
+    {
+        const Token& t = Peek();
+        if (t.kind == Kind::Punct && (t.text == "-" || t.text == "~" || t.text == "!" || t.text == "+")) {
+            std::string op = t.text;
+            ++i_;
+            int64_t v = Unary();
+            return op == "-" ? -v : op == "~" ? ~v : op == "!" ? !v : v;
+        }
+        if (t.kind == Kind::Ident && t.text == "NOT") {
+            ++i_;
+            return ~Unary();
+        }
+        if (t.kind == Kind::Number) {
+            ++i_;
+            return t.value;
+        }
+        if (IsPunct("(")) {
+            ++i_;
+            int64_t v = Binary(0);
+            if (!IsPunct(")"))
+                throw Error(Peek().where + ": ')' expected");
+            ++i_;
+            return v;
+        }
+        if (pp_ && t.kind == Kind::Ident) {
+            ++i_;  // an unknown name in #if is 0; "defined" is handled before
+            return 0;
+        }
+        throw Error(t.where + ": number expected" + (t.text.empty() ? "" : ", found '" + t.text + "'"));
+    }
+
+    const std::vector<Token>& t_;
+    size_t& i_;
+    bool pp_;
+};
+
+bool Preprocessor::Evaluate(const std::string& expr, const std::string& where)
+{
+    std::vector<Token> raw = Tokenize(expr, where), resolved;
+    for (size_t k = 0; k < raw.size(); ++k) {
+        if (raw[k].kind == Kind::Ident && raw[k].text == "defined") {
+            bool paren = k + 1 < raw.size() && raw[k + 1].text == "(";
+            size_t nameAt = k + (paren ? 2 : 1);
+            if (nameAt >= raw.size())
+                throw Error(where + ": bad defined()");
+            Token v;
+            v.kind = Kind::Number;
+            v.value = macros.count(raw[nameAt].text) ? 1 : 0;
+            v.where = where;
+            resolved.push_back(v);
+            k = nameAt + (paren ? 1 : 0);
+            continue;
+        }
+        resolved.push_back(raw[k]);
+    }
+    std::vector<Token> expanded;
+    std::set<std::string> active;
+    Expand(resolved, active, expanded);
+    size_t i = 0;
+    int64_t v = Expr(expanded, i, true).Parse();
+    if (i != expanded.size())
+        throw Error(where + ": bad #if expression");
+    return v != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Binary writers
+
+struct Bytes {
+    std::vector<unsigned char> b;
+    void Word(uint32_t v)
+    {
+        b.push_back((unsigned char)v);
+        b.push_back((unsigned char)(v >> 8));
+    }
+    void Dword(uint32_t v)
+    {
+        Word(v & 0xFFFF);
+        Word(v >> 16);
+    }
+    void Text(const std::u16string& s, bool terminate)
+    {
+        for (char16_t c : s)
+            Word(c);
+        if (terminate)
+            Word(0);
+    }
+    void Align(size_t n)
+    {
+        while (b.size() % n)
+            b.push_back(0);
+    }
+    void SetWord(size_t at, uint32_t v)
+    {
+        b[at] = (unsigned char)v;
+        b[at + 1] = (unsigned char)(v >> 8);
+    }
+};
+
+struct ResourceName {
+    bool byName = false;
+    uint32_t id = 0;
+    std::u16string name;  // upper case
+};
+
+struct Resource {
+    ResourceName type, name;
+    uint32_t language = 0;
+    std::vector<unsigned char> data;
+    std::string where;
+};
+
+// A node of a VERSIONINFO tree, written as the platform's reader expects.
+struct VersionNode {
+    std::u16string key;
+    bool text = true;
+    std::u16string textValue;
+    Bytes binaryValue;
+    bool hasValue = false;
+    std::vector<VersionNode> children;
+
+    void Write(Bytes& out) const
+    {
+        out.Align(4);
+        size_t start = out.b.size();
+        out.Word(0);  // length, patched below
+        uint32_t valueLength = 0;
+        if (hasValue)
+            valueLength = text ? uint32_t(textValue.size() + 1) : uint32_t(binaryValue.b.size());
+        out.Word(valueLength);
+        out.Word(text ? 1 : 0);
+        out.Text(key, true);
+        out.Align(4);
+        if (hasValue) {
+            if (text)
+                out.Text(textValue, true);
+            else
+                out.b.insert(out.b.end(), binaryValue.b.begin(), binaryValue.b.end());
+        }
+        for (const VersionNode& child : children)
+            child.Write(out);
+        size_t length = out.b.size() - start;
+        if (length > 0xFFFF)
+            throw Error("version information too large");
+        out.SetWord(start, uint32_t(length));
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The compiler
+
+class Compiler {
+public:
+    using Handler = std::function<void(const ResourceName&)>;
+
+    Compiler(std::vector<Token> tokens, const Preprocessor& pp, std::string scriptDir)
+        : t_(std::move(tokens)), pp_(pp), scriptDir_(std::move(scriptDir))
+    {
+        // Resource kinds by keyword. File or inline data with a number or
+        // a name as the type is the generic case (GenericResource).
+        handlers_["VERSIONINFO"] = [this](const ResourceName& n) { VersionInfo(n); };
+        handlers_["HTML"] = [this](const ResourceName& n) { GenericResource(n, Numbered(23)); };
+        handlers_["RCDATA"] = [this](const ResourceName& n) { GenericResource(n, Numbered(10)); };
+        handlers_["MESSAGETABLE"] = [this](const ResourceName& n) { GenericResource(n, Numbered(11)); };
+        handlers_["FONT"] = [this](const ResourceName& n) { GenericResource(n, Numbered(8)); };
+        handlers_["DLGINIT"] = [this](const ResourceName& n) { GenericResource(n, Numbered(240)); };
+        // Kinds with a syntax of their own that kres does not compile yet:
+        // they are skipped with a warning, so their lookups fail at run time.
+        for (const char* kind : {"DIALOG", "DIALOGEX", "MENU", "MENUEX", "ACCELERATORS", "TOOLBAR"})
+            handlers_[kind] = [this, kind](const ResourceName&) { SkipBlockStatement(kind); };
+        for (const char* kind : {"BITMAP", "ICON", "CURSOR"})
+            handlers_[kind] = [this, kind](const ResourceName&) { SkipFileStatement(kind); };
+    }
+
+    std::set<std::string> files;  // files the resources were read from
+    std::vector<Resource> resources;
+
+    void Run()
+    {
+        while (!AtEnd()) {
+            const Token& t = Peek();
+            if (IsIdent(t, "LANGUAGE")) {
+                ++i_;
+                language_ = ParseLanguage();
+            } else if (IsIdent(t, "STRINGTABLE")) {
+                ++i_;
+                StringTable();
+            } else if (IsIdent(t, "VERSION") || IsIdent(t, "CHARACTERISTICS")) {
+                ++i_;
+                Number();
+            } else {
+                ResourceName name = Name();
+                const Token& type = Next();
+                if (type.kind == Kind::Ident) {
+                    auto it = handlers_.find(Upper(type.text));
+                    if (it != handlers_.end()) {
+                        it->second(name);
+                    } else {
+                        ResourceName custom;
+                        custom.byName = true;
+                        custom.name = kestrel::ToUtf16(Upper(type.text));
+                        GenericResource(name, custom);
+                    }
+                } else if (type.kind == Kind::Number) {
+                    GenericResource(name, Numbered(type.value));
+                } else if (type.kind == Kind::String) {
+                    ResourceName custom;
+                    custom.byName = true;
+                    custom.name = UpperWide(type.str);
+                    GenericResource(name, custom);
+                } else {
+                    throw Error(type.where + ": resource type expected");
+                }
+            }
+        }
+        FlushStrings();
+        CheckDuplicates();
+    }
+
+private:
+    // --- token access -------------------------------------------------------
+    bool AtEnd() const { return i_ >= t_.size(); }
+    const Token& Peek() const
+    {
+        static const Token end;
+        return AtEnd() ? end : t_[i_];
+    }
+    const Token& Next()
+    {
+        if (AtEnd())
+            throw Error("unexpected end of script");
+        return t_[i_++];
+    }
+    static bool IsIdent(const Token& t, const char* word) { return t.kind == Kind::Ident && Upper(t.text) == word; }
+    static bool IsPunct(const Token& t, const char* p) { return t.kind == Kind::Punct && t.text == p; }
+    bool IsBegin() const { return IsIdent(Peek(), "BEGIN") || IsPunct(Peek(), "{"); }
+    bool IsEnd() const { return IsIdent(Peek(), "END") || IsPunct(Peek(), "}"); }
+    void ExpectBegin()
+    {
+        if (!IsBegin())
+            throw Error(Peek().where + ": BEGIN expected");
+        ++i_;
+    }
+    void SkipComma()
+    {
+        if (IsPunct(Peek(), ","))
+            ++i_;
+    }
+    uint32_t Number()
+    {
+        int64_t v = Expr(t_, i_, false).Parse();
+        return uint32_t(v);
+    }
+    bool StartsNumber() const
+    {
+        const Token& t = Peek();
+        return t.kind == Kind::Number || IsPunct(t, "(") || IsPunct(t, "-") || IsPunct(t, "~") || IsIdent(t, "NOT");
+    }
+
+    static ResourceName Numbered(uint32_t id)
+    {
+        ResourceName n;
+        n.id = id;
+        return n;
+    }
+    static std::u16string UpperWide(std::u16string s)
+    {
+        for (char16_t& c : s)
+            if (c >= u'a' && c <= u'z')
+                c = char16_t(c - 32);
+        return s;
+    }
+
+    ResourceName Name()
+    {
+        const Token& t = Peek();
+        if (StartsNumber())
+            return Numbered(Number() & 0xFFFF);
+        ++i_;
+        ResourceName n;
+        n.byName = true;
+        if (t.kind == Kind::Ident)
+            n.name = kestrel::ToUtf16(Upper(t.text));
+        else if (t.kind == Kind::String)
+            n.name = UpperWide(t.str);
+        else
+            throw Error(t.where + ": resource name expected");
+        return n;
+    }
+
+    uint32_t ParseLanguage()
+    {
+        uint32_t primary = Number();
+        SkipComma();
+        uint32_t sub = Number();
+        return ((sub & 0x3F) << 10) | (primary & 0x3FF);
+    }
+
+    // Memory flags are accepted and mean nothing here; per-resource options
+    // (LANGUAGE, VERSION, CHARACTERISTICS) before the body are honoured.
+    uint32_t Options()
+    {
+        static const std::set<std::string> flags = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE", "DISCARDABLE",
+                                                    "PURE",    "IMPURE",     "SHARED", "NONSHARED"};
+        uint32_t language = language_;
+        for (;;) {
+            const Token& t = Peek();
+            if (t.kind == Kind::Ident && flags.count(Upper(t.text))) {
+                ++i_;
+            } else if (IsIdent(t, "LANGUAGE")) {
+                ++i_;
+                language = ParseLanguage();
+            } else if (IsIdent(t, "VERSION") || IsIdent(t, "CHARACTERISTICS")) {
+                ++i_;
+                Number();
+            } else {
+                return language;
+            }
+        }
+    }
+
+    std::string FindResourceFile(const Token& t)
+    {
+        std::string name = kestrel::ToUtf8(t.str);
+        std::string found = pp_.FindFile(name, scriptDir_, true);
+        if (found.empty())
+            throw Error(t.where + ": cannot find file " + name);
+        files.insert(found);
+        return found;
+    }
+
+    void Add(const ResourceName& type, const ResourceName& name, uint32_t language, std::vector<unsigned char> data,
+             const std::string& where)
+    {
+        Resource r;
+        r.type = type;
+        r.name = name;
+        r.language = language;
+        r.data = std::move(data);
+        r.where = where;
+        resources.push_back(std::move(r));
+    }
+
+    // --- statements ---------------------------------------------------------
+    void GenericResource(const ResourceName& name, const ResourceName& type)
+    {
+        std::string where = Peek().where;
+        uint32_t language = Options();
+        if (Peek().kind == Kind::String) {
+            std::string path = FindResourceFile(Next());
+            std::string content;
+            if (!ReadFile(path, content))
+                throw Error(where + ": cannot read " + path);
+            Add(type, name, language, std::vector<unsigned char>(content.begin(), content.end()), where);
+            return;
+        }
+        if (!IsBegin())
+            throw Error(where + ": a quoted file name or BEGIN expected");
+        ++i_;
+        Bytes data;
+        while (!IsEnd()) {
+            if (AtEnd())
+                throw Error(where + ": END expected");
+            const Token& t = Peek();
+            if (t.kind == Kind::String) {
+                ++i_;
+                // Inline text: wide strings as UTF-16, narrow ones in 1252;
+                // neither gets a terminator unless written as "\0".
+                if (t.wide) {
+                    data.Text(t.str, false);
+                } else {
+                    for (char16_t c : t.str)
+                        data.b.push_back(c < 0x100 ? (unsigned char)c : '?');
+                }
+            } else {
+                bool isLong = t.kind == Kind::Number && t.isLong;
+                uint32_t v = Number();
+                if (isLong)
+                    data.Dword(v);
+                else
+                    data.Word(v & 0xFFFF);
+            }
+            SkipComma();
+        }
+        ++i_;
+        Add(type, name, language, data.b, where);
+    }
+
+    void StringTable()
+    {
+        std::string where = Peek().where;
+        uint32_t language = Options();
+        ExpectBegin();
+        while (!IsEnd()) {
+            if (AtEnd())
+                throw Error(where + ": END expected");
+            std::string at = Peek().where;
+            uint32_t id = Number() & 0xFFFF;
+            SkipComma();
+            if (Peek().kind != Kind::String)
+                throw Error(at + ": string expected");
+            std::u16string text;
+            while (Peek().kind == Kind::String)
+                text += Next().str;
+            auto key = std::make_pair(language, id);
+            if (strings_.count(key))
+                throw Error(at + ": string " + std::to_string(id) + " is defined twice");
+            strings_[key] = text;
+        }
+        ++i_;
+    }
+
+    // Strings go out in blocks of 16: block n holds ids (n-1)*16 .. n*16-1,
+    // each as a length word and that many characters.
+    void FlushStrings()
+    {
+        std::map<std::pair<uint32_t, uint32_t>, std::vector<const std::u16string*>> blocks;
+        for (const auto& s : strings_) {
+            auto& block = blocks[{s.first.first, (s.first.second >> 4) + 1}];
+            block.resize(16, nullptr);
+            block[s.first.second & 15] = &s.second;
+        }
+        for (const auto& b : blocks) {
+            Bytes data;
+            for (const std::u16string* s : b.second) {
+                data.Word(s ? uint32_t(s->size()) : 0);
+                if (s)
+                    data.Text(*s, false);
+            }
+            Add(Numbered(6), Numbered(b.first.second), b.first.first, data.b, "STRINGTABLE");
+        }
+    }
+
+    void VersionInfo(const ResourceName& name)
+    {
+        std::string where = Peek().where;
+        uint32_t fixed[13] = {0xFEEF04BD, 0x00010000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        uint32_t language = Options();
+        auto quad = [&](uint32_t& ms, uint32_t& ls) {
+            uint32_t v[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                v[k] = Number() & 0xFFFF;
+                if (!IsPunct(Peek(), ","))
+                    break;
+                ++i_;
+            }
+            ms = (v[0] << 16) | v[1];
+            ls = (v[2] << 16) | v[3];
+        };
+        while (!IsBegin()) {
+            const Token& t = Next();
+            std::string key = Upper(t.text);
+            if (key == "FILEVERSION")
+                quad(fixed[2], fixed[3]);
+            else if (key == "PRODUCTVERSION")
+                quad(fixed[4], fixed[5]);
+            else if (key == "FILEFLAGSMASK")
+                fixed[6] = Number();
+            else if (key == "FILEFLAGS")
+                fixed[7] = Number();
+            else if (key == "FILEOS")
+                fixed[8] = Number();
+            else if (key == "FILETYPE")
+                fixed[9] = Number();
+            else if (key == "FILESUBTYPE")
+                fixed[10] = Number();
+            else
+                throw Error(t.where + ": unknown VERSIONINFO statement '" + t.text + "'");
+        }
+        VersionNode root;
+        root.key = u"VS_VERSION_INFO";
+        root.text = false;
+        root.hasValue = true;
+        for (uint32_t v : fixed)
+            root.binaryValue.Dword(v);
+        VersionBlock(root);
+        Bytes out;
+        root.Write(out);
+        Add(Numbered(16), name, language, out.b, where);
+    }
+
+    void VersionBlock(VersionNode& parent)
+    {
+        std::string where = Peek().where;
+        ExpectBegin();
+        while (!IsEnd()) {
+            if (AtEnd())
+                throw Error(where + ": END expected");
+            const Token& t = Next();
+            if (IsIdent(t, "BLOCK")) {
+                const Token& key = Next();
+                if (key.kind != Kind::String)
+                    throw Error(key.where + ": block name expected");
+                VersionNode child;
+                child.key = key.str;
+                VersionBlock(child);
+                parent.children.push_back(std::move(child));
+            } else if (IsIdent(t, "VALUE")) {
+                const Token& key = Next();
+                if (key.kind != Kind::String)
+                    throw Error(key.where + ": value name expected");
+                VersionNode value;
+                value.key = key.str;
+                value.hasValue = true;
+                bool first = true;
+                while (IsPunct(Peek(), ",")) {
+                    ++i_;
+                    if (Peek().kind == Kind::String) {
+                        value.textValue += Next().str;
+                    } else {
+                        if (first)
+                            value.text = false;
+                        bool isLong = Peek().kind == Kind::Number && Peek().isLong;
+                        uint32_t v = Number();
+                        if (isLong)
+                            value.binaryValue.Dword(v);
+                        else
+                            value.binaryValue.Word(v & 0xFFFF);
+                    }
+                    first = false;
+                }
+                parent.children.push_back(std::move(value));
+            } else {
+                throw Error(t.where + ": BLOCK or VALUE expected");
+            }
+        }
+        ++i_;
+    }
+
+    void SkipBody()
+    {
+        int depth = 0;
+        while (!AtEnd()) {
+            if (IsBegin())
+                ++depth;
+            else if (IsEnd() && --depth == 0) {
+                ++i_;
+                return;
+            }
+            ++i_;
+        }
+        throw Error("END expected");
+    }
+
+    void SkipBlockStatement(const char* kind)
+    {
+        fprintf(stderr, "%s: warning: %s resources are not compiled yet; skipped\n", Peek().where.c_str(), kind);
+        while (!AtEnd() && !IsBegin())
+            ++i_;
+        SkipBody();
+    }
+
+    void SkipFileStatement(const char* kind)
+    {
+        fprintf(stderr, "%s: warning: %s resources are not compiled yet; skipped\n", Peek().where.c_str(), kind);
+        Options();
+        if (Peek().kind == Kind::String)
+            ++i_;
+    }
+
+    void CheckDuplicates() const
+    {
+        for (size_t a = 0; a < resources.size(); ++a) {
+            for (size_t b = a + 1; b < resources.size(); ++b) {
+                const Resource &x = resources[a], &y = resources[b];
+                auto same = [](const ResourceName& p, const ResourceName& q) {
+                    return p.byName == q.byName && p.id == q.id && p.name == q.name;
+                };
+                if (same(x.type, y.type) && same(x.name, y.name) && x.language == y.language)
+                    throw Error(y.where + ": duplicate resource (first at " + x.where + ")");
+            }
+        }
+    }
+
+    std::vector<Token> t_;
+    size_t i_ = 0;
+    const Preprocessor& pp_;
+    std::string scriptDir_;
+    uint32_t language_ = 0x0409;
+    std::map<std::string, Handler> handlers_;
+    std::map<std::pair<uint32_t, uint32_t>, std::u16string> strings_;
+};
+
+// ---------------------------------------------------------------------------
+// Output
+
+std::vector<unsigned char> BuildBlob(const std::vector<Resource>& resources)
+{
+    Bytes head, tail;
+    size_t count = resources.size();
+    size_t tailStart = sizeof(kestrel::ResourceBlobHeader) + count * sizeof(kestrel::ResourceBlobEntry);
+    auto place = [&](const std::vector<unsigned char>& bytes) {
+        tail.Align(8);
+        uint32_t at = uint32_t(tailStart + tail.b.size());
+        tail.b.insert(tail.b.end(), bytes.begin(), bytes.end());
+        return at;
+    };
+    auto placeName = [&](const std::u16string& s) {
+        Bytes b;
+        b.Text(s, true);
+        return place(b.b);
+    };
+    std::vector<kestrel::ResourceBlobEntry> entries;
+    for (const Resource& r : resources) {
+        kestrel::ResourceBlobEntry e{};
+        e.typeId = r.type.byName ? 0 : r.type.id;
+        e.typeNameOffset = r.type.byName ? placeName(r.type.name) : 0;
+        e.nameId = r.name.byName ? 0 : r.name.id;
+        e.nameOffset = r.name.byName ? placeName(r.name.name) : 0;
+        e.language = r.language;
+        e.dataOffset = place(r.data);
+        e.dataSize = uint32_t(r.data.size());
+        entries.push_back(e);
+    }
+    tail.Align(8);
+    uint64_t total = tailStart + tail.b.size();
+    if (total > 0x7fffffff)
+        throw Error("resources too large");
+    head.Dword(kestrel::kResourceBlobMagic);
+    head.Dword(kestrel::kResourceBlobVersion);
+    head.Dword(uint32_t(total));
+    head.Dword(uint32_t(count));
+    for (const auto& e : entries) {
+        for (uint32_t v : {e.typeId, e.typeNameOffset, e.nameId, e.nameOffset, e.language, e.dataOffset, e.dataSize,
+                           e.reserved})
+            head.Dword(v);
+    }
+    head.b.insert(head.b.end(), tail.b.begin(), tail.b.end());
+    return head.b;
+}
+
+std::string CppSource(const std::vector<unsigned char>& blob, const std::string& scriptName)
+{
+    std::string out;
+    out += "// Compiled by kres from " + scriptName + "; do not edit.\n";
+    out += "#include \"kestrel/resource_table.h\"\n\nnamespace {\n\n";
+    out += "alignas(8) __attribute__((section(\".kstres\"), used)) const unsigned char kResources[" +
+           std::to_string(blob.size()) + "] = {\n";
+    char buf[8];
+    for (size_t i = 0; i < blob.size(); ++i) {
+        snprintf(buf, sizeof buf, "0x%02x,", blob[i]);
+        out += buf;
+        if (i % 16 == 15)
+            out += '\n';
+    }
+    out += "\n};\n\n";
+    out += "struct Registration {\n"
+           "    Registration() { kestrel_RegisterResources(kResources); }\n"
+           "    ~Registration() { kestrel_UnregisterResources(kResources); }\n"
+           "} registration;\n\n}  // namespace\n";
+    return out;
+}
+
+std::string EscapeForMake(const std::string& path)
+{
+    std::string out;
+    for (char c : path) {
+        if (c == ' ' || c == '#')
+            out += '\\';
+        if (c == '$')
+            out += '$';
+        out += c;
+    }
+    return out;
+}
+
+bool WriteIfChanged(const std::string& path, const std::string& content)
+{
+    std::string old;
+    if (ReadFile(path, old) && old == content)
+        return true;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    return bool(out);
+}
+
+int Usage()
+{
+    fprintf(stderr, "usage: kres [-I dir]... [-D NAME[=value]]... [--depfile file] -o out.cpp in.rc\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Preprocessor pp;
+    std::string output, depfile, input;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const std::string& flag) -> std::string {
+            if (a.size() > flag.size())
+                return a.substr(flag.size());
+            if (i + 1 >= argc)
+                return std::string();
+            return argv[++i];
+        };
+        if (a.compare(0, 2, "-I") == 0) {
+            pp.includeDirs.push_back(value("-I"));
+        } else if (a.compare(0, 2, "-D") == 0) {
+            std::string def = value("-D");
+            size_t eq = def.find('=');
+            pp.macros[def.substr(0, eq)] = eq == std::string::npos ? "1" : def.substr(eq + 1);
+        } else if (a == "-o") {
+            output = value("-o");
+        } else if (a == "--depfile") {
+            depfile = value("--depfile");
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage();
+        } else {
+            input = a;
+        }
+    }
+    if (input.empty() || output.empty())
+        return Usage();
+    try {
+        std::vector<Token> tokens = pp.Run(input);
+        Compiler compiler(std::move(tokens), pp, DirName(input));
+        compiler.Run();
+        std::vector<unsigned char> blob = BuildBlob(compiler.resources);
+        std::string name = input.substr(input.rfind('/') + 1);
+        if (!WriteIfChanged(output, CppSource(blob, name)))
+            throw Error("cannot write " + output);
+        if (!depfile.empty()) {
+            std::string deps = EscapeForMake(output) + ":";
+            std::set<std::string> all = pp.dependencies;
+            all.insert(compiler.files.begin(), compiler.files.end());
+            for (const std::string& d : all)
+                deps += " \\\n  " + EscapeForMake(d);
+            deps += "\n";
+            if (!WriteIfChanged(depfile, deps))
+                throw Error("cannot write " + depfile);
+        }
+    } catch (const std::exception& e) {
+        fprintf(stderr, "kres: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// Started by the process tests: prints what it received, one argument a line
+// in brackets, then the arguments GetCommandLineW splits back into. Exits
+// with the argument count; "sleep" as the only argument waits instead.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kestrel/utf.h"
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && strcmp(argv[1], "sleep") == 0) {
+        Sleep(60000);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i)
+        printf("[%s]\n", argv[i]);
+    int n = 0;
+    LPWSTR* again = CommandLineToArgvW(GetCommandLineW(), &n);
+    printf("--\n");
+    for (int i = 1; i < n; ++i)
+        printf("[%s]\n", kestrel::ToUtf8(again[i]).c_str());
+    LocalFree(again);
+    char16_t value[64];
+    if (GetEnvironmentVariableW(u"KBASE_CHILD", value, 64))
+        printf("env=%s\n", kestrel::ToUtf8(value).c_str());
+    return argc;
+}
