@@ -260,6 +260,12 @@ typedef void(WINAPI* FARPROC)();
 #define SUBLANG_DEFAULT 0x01
 #define SUBLANG_ENGLISH_US 0x01
 
+// The user's language: the environment variable KESTREL_USER_LANGID (hex with
+// 0x, else decimal) when it holds a valid id, else English (United States).
+// The locale id is the language id with the default sort order.
+KESTREL_API LANGID WINAPI GetUserDefaultLangID(void);
+KESTREL_API LCID WINAPI GetUserDefaultLCID(void);
+
 // ---------------------------------------------------------------------------
 // Errors
 

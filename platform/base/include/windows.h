@@ -20,6 +20,9 @@
 #if __has_include(<winver.h>)
 #include <winver.h>
 #endif
+#if __has_include(<ole2.h>) && !defined(WIN32_LEAN_AND_MEAN)
+#include <ole2.h>
+#endif
 #if __has_include(<shellapi.h>)
 #include <shellapi.h>
 #endif

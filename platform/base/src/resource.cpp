@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrel/module.h"
 #include "kestrel/resource_table.h"
 #include "module_internal.h"
 #include "winver.h"
@@ -265,59 +266,6 @@ bool Resolve(uintptr_t value, uintptr_t base, Resource& out)
     return true;
 }
 
-// The version resource of a file or module name, copied out.
-DWORD VersionResource(LPCWSTR file, std::vector<unsigned char>& out)
-{
-    if (!file || !*file)
-        return ERROR_INVALID_PARAMETER;
-    std::string path = ResolveModuleFile(file);
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0)
-        return ERROR_FILE_NOT_FOUND;
-    const Key type{false, 16, {}};
-
-    link_map* map = nullptr;
-    char resolved[PATH_MAX];
-    std::string real = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-    if (real == MainProgramPath()) {
-        map = MainProgramLinkMap();
-    } else if (void* dl = dlopen(real.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
-        dlinfo(dl, RTLD_DI_LINKMAP, &map);
-        dlclose(dl);
-    }
-    DWORD error = ERROR_SUCCESS;
-    if (map) {
-        Registry& reg = Resources();
-        std::lock_guard<std::mutex> lock(reg.mutex);
-        auto it = reg.byModule.find(map);
-        if (it == reg.byModule.end())
-            return ERROR_RESOURCE_DATA_NOT_FOUND;
-        const std::vector<size_t>& list = it->second;
-        // Any name and language: the first version resource there is.
-        for (size_t index : list) {
-            const Resource& r = reg.all[index];
-            if (r.live && Matches(type, r.typeId, r.typeName)) {
-                out.assign(r.data, r.data + r.size);
-                return ERROR_SUCCESS;
-            }
-        }
-        return ERROR_RESOURCE_TYPE_NOT_FOUND;
-    }
-    std::vector<unsigned char> section;
-    error = ReadResourceSection(real, section);
-    if (error != ERROR_SUCCESS)
-        return error;
-    std::vector<Resource> found;
-    ParseSection(section.data(), section.size(), found);
-    for (const Resource& r : found) {
-        if (Matches(type, r.typeId, r.typeName)) {
-            out.assign(r.data, r.data + r.size);
-            return ERROR_SUCCESS;
-        }
-    }
-    return ERROR_RESOURCE_TYPE_NOT_FOUND;
-}
-
 WORD ReadWord(const unsigned char* p) { return WORD(p[0] | (p[1] << 8)); }
 
 size_t Align4(size_t v) { return (v + 3) & ~size_t(3); }
@@ -365,6 +313,63 @@ bool SameKey(const std::u16string& a, const std::u16string& b)
 }
 
 }  // namespace
+
+// A resource of a file or module name, copied out: from the loaded module when
+// it is loaded, else read from the file without loading it (as a data file is
+// on Windows, which also serves programs, whose code cannot be loaded twice).
+// A null name takes the first resource of the type.
+DWORD FileResource(LPCWSTR file, LPCWSTR type, LPCWSTR name, std::vector<unsigned char>& out)
+{
+    if (!file || !*file || !type)
+        return ERROR_INVALID_PARAMETER;
+    std::string path = ResolveModuleFile(file);
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return ERROR_FILE_NOT_FOUND;
+    const Key typeKey = KeyOf(type);
+    const Key nameKey = name ? KeyOf(name) : Key{};
+    auto wanted = [&](const Resource& r) {
+        return r.live && Matches(typeKey, r.typeId, r.typeName) && (!name || Matches(nameKey, r.nameId, r.name));
+    };
+
+    link_map* map = nullptr;
+    char resolved[PATH_MAX];
+    std::string real = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    if (real == MainProgramPath()) {
+        map = MainProgramLinkMap();
+    } else if (void* dl = dlopen(real.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+        dlinfo(dl, RTLD_DI_LINKMAP, &map);
+        dlclose(dl);
+    }
+    if (map) {
+        Registry& reg = Resources();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        auto it = reg.byModule.find(map);
+        if (it == reg.byModule.end())
+            return ERROR_RESOURCE_DATA_NOT_FOUND;
+        for (size_t index : it->second) {
+            const Resource& r = reg.all[index];
+            if (wanted(r)) {
+                out.assign(r.data, r.data + r.size);
+                return ERROR_SUCCESS;
+            }
+        }
+        return ERROR_RESOURCE_TYPE_NOT_FOUND;
+    }
+    std::vector<unsigned char> section;
+    DWORD error = ReadResourceSection(real, section);
+    if (error != ERROR_SUCCESS)
+        return error;
+    std::vector<Resource> found;
+    ParseSection(section.data(), section.size(), found);
+    for (const Resource& r : found) {
+        if (wanted(r)) {
+            out.assign(r.data, r.data + r.size);
+            return ERROR_SUCCESS;
+        }
+    }
+    return ERROR_RESOURCE_TYPE_NOT_FOUND;
+}
 
 }  // namespace kestrel
 
@@ -505,7 +510,7 @@ extern "C" DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR file, LPDWORD handle)
     if (handle)
         *handle = 0;
     std::vector<unsigned char> data;
-    DWORD error = VersionResource(file, data);
+    DWORD error = FileResource(file, MAKEINTRESOURCEW(16), nullptr, data);
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return 0;
@@ -520,7 +525,7 @@ extern "C" BOOL WINAPI GetFileVersionInfoW(LPCWSTR file, DWORD, DWORD length, LP
         return FALSE;
     }
     std::vector<unsigned char> data;
-    DWORD error = VersionResource(file, data);
+    DWORD error = FileResource(file, MAKEINTRESOURCEW(16), nullptr, data);
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return FALSE;

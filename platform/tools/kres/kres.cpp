@@ -127,6 +127,18 @@ const std::map<std::string, std::string>& Builtins()
 {
     static const std::map<std::string, std::string> m = {
         {"RC_INVOKED", "1"},
+        {"MFT_STRING", "0x0L"},
+        {"MFT_MENUBARBREAK", "0x20L"},
+        {"MFT_MENUBREAK", "0x40L"},
+        {"MFT_RADIOCHECK", "0x200L"},
+        {"MFT_SEPARATOR", "0x800L"},
+        {"MFT_RIGHTJUSTIFY", "0x4000L"},
+        {"MFS_ENABLED", "0x0L"},
+        {"MFS_GRAYED", "0x3L"},
+        {"MFS_DISABLED", "0x3L"},
+        {"MFS_CHECKED", "0x8L"},
+        {"MFS_HILITE", "0x80L"},
+        {"MFS_DEFAULT", "0x1000L"},
         {"VS_VERSION_INFO", "1"},
         {"VS_FFI_FILEFLAGSMASK", "0x3FL"},
         {"VS_FF_DEBUG", "0x1L"},
@@ -794,9 +806,11 @@ public:
         handlers_["MESSAGETABLE"] = [this](const ResourceName& n) { GenericResource(n, Numbered(11)); };
         handlers_["FONT"] = [this](const ResourceName& n) { GenericResource(n, Numbered(8)); };
         handlers_["DLGINIT"] = [this](const ResourceName& n) { GenericResource(n, Numbered(240)); };
+        handlers_["MENU"] = [this](const ResourceName& n) { Menu(n, false); };
+        handlers_["MENUEX"] = [this](const ResourceName& n) { Menu(n, true); };
         // Kinds with a syntax of their own that kres does not compile yet:
         // they are skipped with a warning, so their lookups fail at run time.
-        for (const char* kind : {"DIALOG", "DIALOGEX", "MENU", "MENUEX", "ACCELERATORS", "TOOLBAR"})
+        for (const char* kind : {"DIALOG", "DIALOGEX", "ACCELERATORS", "TOOLBAR"})
             handlers_[kind] = [this, kind](const ResourceName&) { SkipBlockStatement(kind); };
         for (const char* kind : {"BITMAP", "ICON", "CURSOR"})
             handlers_[kind] = [this, kind](const ResourceName&) { SkipFileStatement(kind); };
@@ -1155,6 +1169,157 @@ private:
             }
         }
         ++i_;
+    }
+
+    // Menus, in the binary layout of a Windows menu template. MENU: a header
+    // of two zero words, then per item its option word (MF_POPUP for a
+    // popup, MF_END on the last item of a level), for a command item its id
+    // word, and the text; a popup's items follow its text. MENUEX: version 1,
+    // offset 4 and a help id, then per item type, state and id (32 bits), a
+    // word with 0x01 for a popup and 0x80 for the last item, the text padded
+    // to 32 bits and, for a popup, its help id before its items.
+    struct MenuItem {
+        bool popup = false;
+        uint32_t type = 0;   // MENU: option word; MENUEX: type
+        uint32_t state = 0;  // MENUEX only
+        uint32_t id = 0;
+        uint32_t helpId = 0;
+        std::u16string text;
+        std::vector<MenuItem> children;
+    };
+
+    void Menu(const ResourceName& name, bool extended)
+    {
+        std::string where = Peek().where;
+        uint32_t language = Options();
+        std::vector<MenuItem> items = MenuItems(extended);
+        Bytes out;
+        if (extended) {
+            out.Word(1);
+            out.Word(4);
+            out.Dword(0);
+        } else {
+            out.Word(0);
+            out.Word(0);
+        }
+        WriteMenuItems(out, items, extended);
+        Add(Numbered(4), name, language, out.b, where);
+    }
+
+    // Option keywords of MENU items, with or without commas between them.
+    uint32_t MenuOptions()
+    {
+        static const std::map<std::string, uint32_t> options = {
+            {"GRAYED", 0x0001}, {"INACTIVE", 0x0002}, {"BITMAP", 0x0004}, {"OWNERDRAW", 0x0100},
+            {"CHECKED", 0x0008}, {"MENUBARBREAK", 0x0020}, {"MENUBREAK", 0x0040}, {"HELP", 0x4000},
+        };
+        uint32_t flags = 0;
+        for (;;) {
+            SkipComma();
+            const Token& t = Peek();
+            auto it = t.kind == Kind::Ident ? options.find(Upper(t.text)) : options.end();
+            if (it == options.end())
+                return flags;
+            flags |= it->second;
+            ++i_;
+        }
+    }
+
+    // The optional numbers after a MENUEX item's text, in order.
+    std::vector<uint32_t> MenuExNumbers(size_t most)
+    {
+        std::vector<uint32_t> v;
+        while (v.size() < most && IsPunct(Peek(), ",")) {
+            ++i_;
+            v.push_back(StartsNumber() || Peek().kind == Kind::Ident ? Number() : 0);
+        }
+        return v;
+    }
+
+    std::u16string MenuText()
+    {
+        const Token& t = Next();
+        if (t.kind != Kind::String)
+            throw Error(t.where + ": menu text expected");
+        std::u16string text = t.str;
+        while (Peek().kind == Kind::String)
+            text += Next().str;
+        return text;
+    }
+
+    std::vector<MenuItem> MenuItems(bool extended)
+    {
+        std::string where = Peek().where;
+        ExpectBegin();
+        std::vector<MenuItem> items;
+        while (!IsEnd()) {
+            if (AtEnd())
+                throw Error(where + ": END expected");
+            const Token& t = Next();
+            MenuItem item;
+            if (IsIdent(t, "MENUITEM")) {
+                if (IsIdent(Peek(), "SEPARATOR")) {
+                    ++i_;
+                    item.type = extended ? 0x0800 : 0;  // MFT_SEPARATOR
+                } else if (extended) {
+                    item.text = MenuText();
+                    std::vector<uint32_t> v = MenuExNumbers(3);
+                    item.id = v.size() > 0 ? v[0] : 0;
+                    item.type = v.size() > 1 ? v[1] : 0;
+                    item.state = v.size() > 2 ? v[2] : 0;
+                } else {
+                    item.text = MenuText();
+                    SkipComma();
+                    item.id = Number() & 0xFFFF;
+                    item.type = MenuOptions();
+                }
+            } else if (IsIdent(t, "POPUP")) {
+                item.popup = true;
+                item.text = MenuText();
+                if (extended) {
+                    std::vector<uint32_t> v = MenuExNumbers(4);
+                    item.id = v.size() > 0 ? v[0] : 0;
+                    item.type = v.size() > 1 ? v[1] : 0;
+                    item.state = v.size() > 2 ? v[2] : 0;
+                    item.helpId = v.size() > 3 ? v[3] : 0;
+                } else {
+                    item.type = MenuOptions() | 0x0010;  // MF_POPUP
+                }
+                item.children = MenuItems(extended);
+            } else {
+                throw Error(t.where + ": MENUITEM or POPUP expected");
+            }
+            items.push_back(std::move(item));
+        }
+        ++i_;
+        return items;
+    }
+
+    void WriteMenuItems(Bytes& out, const std::vector<MenuItem>& items, bool extended)
+    {
+        for (size_t k = 0; k < items.size(); ++k) {
+            const MenuItem& item = items[k];
+            bool last = k + 1 == items.size();
+            if (extended) {
+                out.Dword(item.type);
+                out.Dword(item.state);
+                out.Dword(item.id);
+                out.Word((item.popup ? 0x01 : 0) | (last ? 0x80 : 0));
+                out.Text(item.text, true);
+                out.Align(4);
+                if (item.popup) {
+                    out.Dword(item.helpId);
+                    WriteMenuItems(out, item.children, extended);
+                }
+            } else {
+                out.Word(item.type | (last ? 0x0080 : 0));  // MF_END
+                if (!item.popup)
+                    out.Word(item.id);
+                out.Text(item.text, true);
+                if (item.popup)
+                    WriteMenuItems(out, item.children, extended);
+            }
+        }
     }
 
     void SkipBody()

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "windef.h"
 
@@ -19,5 +20,10 @@ std::string ModulePath(HMODULE module);
 // The module holding an address (code or data), entered in the module table
 // if it was not yet; NULL if the address is in no loaded object.
 HMODULE ModuleFromAddress(const void* address);
+
+// A resource of a module file (a bare name as LoadLibrary finds it), copied
+// out; programs too, whose code cannot be loaded into another. A null name
+// takes the first of the type. ERROR_SUCCESS or the error code.
+DWORD FileResource(LPCWSTR file, LPCWSTR type, LPCWSTR name, std::vector<unsigned char>& out);
 
 }  // namespace kestrel

@@ -1,0 +1,8 @@
+// The per-thread error object.
+#pragma once
+
+namespace kestrel::com {
+
+void ClearThreadErrorInfo();
+
+} // namespace kestrel::com

@@ -1,0 +1,2 @@
+#define IDR_APPID 101
+#define IDR_SERVEROBJECT 106
