@@ -82,7 +82,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, int 
 Result Run(const std::string& program, const std::vector<std::string>& args)
 {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     int pid = Spawn(program, args, fds[1]);
     close(fds[1]);

@@ -2416,16 +2416,22 @@ public:
     }
     static void UninitializeCom() noexcept { ::CoUninitialize(); }
 
+    // With the delayed shutdown the monitor decides when the classes stop
+    // being served, so requests in the quiet spell reach this process; without
+    // it the server-process count suspends them the moment it reaches zero.
     LONG Lock() noexcept override
     {
-        CComGlobalsThreadModel::Increment(&this->m_nLockCnt);
-        return static_cast<LONG>(::CoAddRefServerProcess());
+        LONG count = CComGlobalsThreadModel::Increment(&this->m_nLockCnt);
+        if (!m_bDelayShutdown)
+            ::CoAddRefServerProcess();
+        return count;
     }
     LONG Unlock() noexcept override
     {
-        CComGlobalsThreadModel::Decrement(&this->m_nLockCnt);
-        LONG lRet = static_cast<LONG>(::CoReleaseServerProcess());
-        if (lRet == 0) {
+        LONG count = CComGlobalsThreadModel::Decrement(&this->m_nLockCnt);
+        if (!m_bDelayShutdown)
+            ::CoReleaseServerProcess();
+        if (count == 0) {
             if (m_bDelayShutdown) {
                 // The monitor decides; before it runs there is nothing to end.
                 m_bActivity = true;
@@ -2435,7 +2441,7 @@ public:
                 ::PostThreadMessageW(m_dwMainThreadID, WM_QUIT, 0, 0);
             }
         }
-        return lRet;
+        return count;
     }
 
     int WinMain(int nShowCmd) noexcept

@@ -344,6 +344,10 @@ extern "C" BOOL WINAPI CreateProcessW(LPCWSTR appName, LPWSTR commandLine, LPSEC
             }
         }
     }
+    // Only the standard streams pass to the child: descriptors are not
+    // inheritable handles, and a pipe leaked into a long-lived child would
+    // keep its reader waiting.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     posix_spawnattr_t attr;

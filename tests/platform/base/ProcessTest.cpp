@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -110,6 +111,19 @@ TEST(Processes, ProgramNamesAndEnvironment)
     run = Start(u"no-such-program-anywhere arg");
     EXPECT_FALSE(run.started);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+// Descriptors are not inheritable handles: a pipe the parent holds must not
+// stay open in a child that outlives the parent's reader.
+TEST(Processes, OnlyTheStandardStreamsPassToTheChild)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ChildRun run = Start(u"kbase-argv fds");
+    close(fds[0]);
+    close(fds[1]);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.output, "");
 }
 
 TEST(Processes, TerminateAndExitCodes)
