@@ -102,13 +102,10 @@ HRESULT InprocClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
     return hr;
 }
 
-} // namespace
-
-STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid, LPVOID* ppv)
+// The class objects this process can reach without another process: those
+// registered here, then an in-process server. REGDB_E_CLASSNOTREG when neither.
+HRESULT NearClassObject(REFCLSID rclsid, DWORD dwClsContext, REFIID riid, LPVOID* ppv)
 {
-    if (!ppv)
-        return E_INVALIDARG;
-    *ppv = nullptr;
     if (kestrel::CurrentApartment() == kestrel::Apartment::None)
         return CO_E_NOTINITIALIZED;
     const DWORD servers = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
@@ -117,14 +114,27 @@ STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, 
     HRESULT hr = kestrel::FindRegisteredClassObject(rclsid, dwClsContext, riid, ppv);
     if (hr != REGDB_E_CLASSNOTREG)
         return hr;
-    if (dwClsContext & CLSCTX_INPROC_SERVER) {
-        hr = InprocClassObject(rclsid, riid, ppv);
-        if (hr != REGDB_E_CLASSNOTREG)
-            return hr;
-    }
-    if (dwClsContext & (CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER))
-        return kestrel::GetLocalClassObject(rclsid, riid, ppv);
+    if (dwClsContext & CLSCTX_INPROC_SERVER)
+        return InprocClassObject(rclsid, riid, ppv);
     return REGDB_E_CLASSNOTREG;
+}
+
+bool WantsLocalServer(DWORD dwClsContext)
+{
+    return (dwClsContext & (CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)) != 0;
+}
+
+} // namespace
+
+STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid, LPVOID* ppv)
+{
+    if (!ppv)
+        return E_INVALIDARG;
+    *ppv = nullptr;
+    HRESULT hr = NearClassObject(rclsid, dwClsContext, riid, ppv);
+    if (hr == REGDB_E_CLASSNOTREG && WantsLocalServer(dwClsContext))
+        return kestrel::GetLocalClassObject(rclsid, riid, ppv);
+    return hr;
 }
 
 STDAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv)
@@ -133,7 +143,13 @@ STDAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext
         return E_POINTER;
     *ppv = nullptr;
     IClassFactory* factory = nullptr;
-    HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    HRESULT hr = NearClassObject(rclsid, dwClsContext, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (hr == REGDB_E_CLASSNOTREG && WantsLocalServer(dwClsContext)) {
+        // Another process's objects cannot be aggregated.
+        if (pUnkOuter)
+            return CLASS_E_NOAGGREGATION;
+        return kestrel::CreateLocalInstance(rclsid, riid, ppv);
+    }
     if (FAILED(hr))
         return hr;
     if (!factory)

@@ -22,6 +22,10 @@ bool ReadRegString(HKEY root, const std::u16string& subkey, const char16_t* valu
                    DWORD* type = nullptr);
 bool WriteRegString(HKEY root, const std::u16string& subkey, const char16_t* valueName, const std::u16string& value);
 
+// Marshalling keeps what it learnt of each interface from the type libraries;
+// registering or unregistering one in this process makes it look again.
+void ForgetInterfaceDescriptions();
+
 // ASCII case folding, as the registry and dispatch names compare.
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 

@@ -19,6 +19,13 @@ KESTREL_WEAK HRESULT kestrel::GetLocalClassObject(REFCLSID, REFIID, void** ppv)
     return REGDB_E_CLASSNOTREG;
 }
 
+KESTREL_WEAK HRESULT kestrel::CreateLocalInstance(REFCLSID, REFIID, void** ppv)
+{
+    if (ppv)
+        *ppv = nullptr;
+    return REGDB_E_CLASSNOTREG;
+}
+
 EXTERN_C KESTREL_WEAK KESTREL_COM_EXPORT HRESULT CoRegisterClassObject(REFCLSID, LPUNKNOWN, DWORD, DWORD,
                                                                        LPDWORD lpdwRegister)
 {

@@ -124,9 +124,11 @@ struct Attempt {
     IID served{};
 };
 
-// Connects to the class's socket and binds the class object. The handshake
-// is bounded: a server that takes no call counts as not started.
-Attempt TryBind(const std::string& path, REFCLSID clsid, REFIID riid, std::chrono::milliseconds wait)
+// Connects to the class's socket and binds the class object, or a new
+// instance of the class for kMsgNewInstance. The handshake is bounded: a
+// server that takes no call counts as not started.
+Attempt TryBind(const std::string& path, MessageType first, REFCLSID clsid, REFIID riid,
+                std::chrono::milliseconds wait)
 {
     Attempt a;
     int fd = ConnectUnix(path);
@@ -142,7 +144,7 @@ Attempt TryBind(const std::string& path, REFCLSID clsid, REFIID riid, std::chron
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
     Writer w;
-    w.Put<std::uint8_t>(kMsgBindClass);
+    w.Put<std::uint8_t>(first);
     w.PutGuid(clsid);
     w.PutGuid(riid);
     std::vector<std::uint8_t> reply;
@@ -217,24 +219,31 @@ HRESULT StartServer(const std::u16string& command, const std::string& logPath, H
     return S_OK;
 }
 
-}  // namespace
-
-HRESULT ActivateClassObject(REFCLSID clsid, REFIID riid, void** ppv)
+// Binds what `first` asks for on the class's socket, starting the server
+// when none serves the class.
+HRESULT Activate(MessageType first, REFCLSID clsid, REFIID riid, void** ppv)
 {
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
-    if (!ClientCanMarshal(riid))
-        return E_NOINTERFACE;
     std::string dir = ComFolder();
     if (dir.empty())
         return E_ACCESSDENIED;
     std::string path = dir + "/" + GuidText(clsid);
+    if (!ClientCanMarshal(riid)) {
+        // A class no server serves and none is registered for is unknown,
+        // whatever the interface.
+        bool known = ::access(path.c_str(), F_OK) == 0 || !LocalServerCommand(clsid).empty();
+        return known ? E_NOINTERFACE : REGDB_E_CLASSNOTREG;
+    }
     auto timeout = StartTimeout();
-    auto bound = [&](Attempt& a) { return MakeProxy(a.fd, a.served, riid, &clsid, ppv); };
+    // A class object's proxy remembers its class, to ask the next server when
+    // this one stops.
+    const CLSID* activated = first == kMsgBindClass ? &clsid : nullptr;
+    auto bound = [&](Attempt& a) { return MakeProxy(a.fd, a.served, riid, activated, ppv); };
 
     // The common case: the server runs.
-    Attempt a = TryBind(path, clsid, riid, timeout);
+    Attempt a = TryBind(path, first, clsid, riid, timeout);
     if (a.outcome == Attempt::Bound)
         return bound(a);
     if (a.outcome == Attempt::Refused)
@@ -245,7 +254,7 @@ HRESULT ActivateClassObject(REFCLSID clsid, REFIID riid, void** ppv)
     ClassLock lock(path + ".lock", Clock::now() + 3 * timeout + std::chrono::seconds(1));
     if (!lock.Held())
         return CO_E_SERVER_EXEC_FAILURE;
-    a = TryBind(path, clsid, riid, timeout);
+    a = TryBind(path, first, clsid, riid, timeout);
     if (a.outcome == Attempt::Bound)
         return bound(a);
     if (a.outcome == Attempt::Refused)
@@ -266,7 +275,7 @@ HRESULT ActivateClassObject(REFCLSID clsid, REFIID riid, void** ppv)
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
-        a = TryBind(path, clsid, riid, left);
+        a = TryBind(path, first, clsid, riid, left);
         if (a.outcome == Attempt::Bound) {
             hr = bound(a);
             break;
@@ -285,6 +294,13 @@ HRESULT ActivateClassObject(REFCLSID clsid, REFIID riid, void** ppv)
     return hr;
 }
 
+}  // namespace
+
+HRESULT ActivateClassObject(REFCLSID clsid, REFIID riid, void** ppv)
+{
+    return Activate(kMsgBindClass, clsid, riid, ppv);
+}
+
 }  // namespace kestrel::marshal
 
 HRESULT kestrel::GetLocalClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
@@ -295,4 +311,14 @@ HRESULT kestrel::GetLocalClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
     if (kestrel::CurrentApartment() == kestrel::Apartment::None)
         return CO_E_NOTINITIALIZED;
     return kestrel::marshal::ActivateClassObject(rclsid, riid, ppv);
+}
+
+HRESULT kestrel::CreateLocalInstance(REFCLSID rclsid, REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (kestrel::CurrentApartment() == kestrel::Apartment::None)
+        return CO_E_NOTINITIALIZED;
+    return kestrel::marshal::Activate(kestrel::marshal::kMsgNewInstance, rclsid, riid, ppv);
 }

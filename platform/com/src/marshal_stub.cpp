@@ -420,18 +420,37 @@ void ServeClassConnection(int fd, RegistrationPtr reg)
     std::uint8_t type = 0;
     CLSID clsid{};
     IID iid{};
-    if (!r.Get(&type) || type != kMsgBindClass || !r.GetGuid(&clsid) || !r.GetGuid(&iid) || !r.AtEnd()) {
+    if (!r.Get(&type) || (type != kMsgBindClass && type != kMsgNewInstance) || !r.GetGuid(&clsid) ||
+        !r.GetGuid(&iid) || !r.AtEnd()) {
         CloseFd(fd);
         return;
     }
+    const bool instance = type == kMsgNewInstance;
     IUnknown* obj = nullptr;
     ApartmentPtr apt;
     HRESULT hr = BindRegistration(reg, clsid, &obj, &apt);
-    auto conn = std::make_shared<ServerConnection>(apt, reg, PeerProcessId(fd));
+    // A connection for a new instance serves that instance, not the class.
+    auto conn = std::make_shared<ServerConnection>(apt, instance ? nullptr : reg, PeerProcessId(fd));
     IID served{};
     std::uint32_t id = 0;
     if (SUCCEEDED(hr) && !RunInApartment(apt, [&] {
-            hr = conn->AddFacet(obj, iid, &served, &id);
+            IUnknown* made = nullptr;
+            if (instance) {
+                IClassFactory* factory = nullptr;
+                hr = obj->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&factory));
+                if (SUCCEEDED(hr) && factory) {
+                    hr = factory->CreateInstance(nullptr, iid, reinterpret_cast<void**>(&made));
+                    factory->Release();
+                    if (SUCCEEDED(hr) && !made)
+                        hr = E_UNEXPECTED;
+                } else if (SUCCEEDED(hr)) {
+                    hr = E_NOINTERFACE;
+                }
+            }
+            if (SUCCEEDED(hr))
+                hr = conn->AddFacet(instance ? made : obj, iid, &served, &id);
+            if (made)
+                made->Release();
             obj->Release();
         }))
         hr = CO_E_SERVER_STOPPING;

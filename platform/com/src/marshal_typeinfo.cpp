@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "kestrel/utf.h"
+#include "com_util.h"
 #include "marshal.h"
 
 namespace kestrel::marshal {
@@ -247,11 +248,10 @@ const std::type_info* ProxyTypeInfo(const std::vector<std::string>& names, bool 
 
 }  // namespace
 
-HRESULT DescribeInterface(REFIID iid, std::shared_ptr<const InterfaceDesc>* out)
+namespace {
+
+HRESULT Describe(REFIID iid, std::shared_ptr<const InterfaceDesc>* out)
 {
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IClassFactory)
-        return E_NOINTERFACE;
     ComRef<ITypeInfo> found;
     if (FAILED(GetTypeInfoOfIID(iid, &found)) || !found.p)
         return E_NOINTERFACE;
@@ -296,6 +296,45 @@ HRESULT DescribeInterface(REFIID iid, std::shared_ptr<const InterfaceDesc>* out)
     return S_OK;
 }
 
+struct DescriptionCache {
+    std::mutex lock;
+    std::map<std::u16string, std::shared_ptr<const InterfaceDesc>> byIid;
+};
+
+DescriptionCache& Descriptions()
+{
+    static auto* cache = new DescriptionCache;
+    return *cache;
+}
+
+}  // namespace
+
+// Every activation and proxy asks, so what was found is kept; what was not
+// found is looked up again, as the type library may be registered meanwhile.
+HRESULT DescribeInterface(REFIID iid, std::shared_ptr<const InterfaceDesc>* out)
+{
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IClassFactory)
+        return E_NOINTERFACE;
+    DescriptionCache& cache = Descriptions();
+    std::u16string key = kestrel::com::GuidText(iid);
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        auto it = cache.byIid.find(key);
+        if (it != cache.byIid.end()) {
+            *out = it->second;
+            return S_OK;
+        }
+    }
+    std::shared_ptr<const InterfaceDesc> found;
+    HRESULT hr = Describe(iid, &found);
+    if (FAILED(hr))
+        return hr;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    *out = cache.byIid.emplace(key, std::move(found)).first->second;
+    return S_OK;
+}
+
 HRESULT DualOfDispatch(IDispatch* disp, IID* iid)
 {
     UINT count = 0;
@@ -324,3 +363,10 @@ bool ClientCanMarshal(REFIID iid)
 }
 
 }  // namespace kestrel::marshal
+
+void kestrel::com::ForgetInterfaceDescriptions()
+{
+    auto& cache = kestrel::marshal::Descriptions();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.byIid.clear();
+}

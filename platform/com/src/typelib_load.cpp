@@ -511,13 +511,19 @@ HRESULT ReadTypeLibBytes(const std::u16string& path, std::string* bytes)
             return TYPE_E_CANTLOADLIBRARY;
         return ReadResource(module, index, bytes);
     }
-    if (!ReadFile(utf8, bytes))
-        return TYPE_E_CANTLOADLIBRARY;
-    if (bytes->compare(0, 4, kestrel::typelib_format::kSignature) == 0)
-        return S_OK;
-    if (bytes->compare(0, 4, "\x7f" "ELF") == 0)
+    // A module holds its type library as a resource: only its header is read
+    // here, not the whole program.
+    char magic[4] = {};
+    {
+        std::ifstream in(utf8, std::ios::binary);
+        if (!in || !in.read(magic, sizeof magic))
+            return TYPE_E_CANTLOADLIBRARY;
+    }
+    if (std::memcmp(magic, "\x7f" "ELF", 4) == 0)
         return ReadResource(module, index, bytes);
-    return TYPE_E_UNSUPFORMAT;
+    if (std::memcmp(magic, kestrel::typelib_format::kSignature, 4) != 0)
+        return TYPE_E_UNSUPFORMAT;
+    return ReadFile(utf8, bytes) ? S_OK : TYPE_E_CANTLOADLIBRARY;
 }
 
 std::u16string AbsolutePath(const std::u16string& path)

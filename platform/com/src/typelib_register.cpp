@@ -167,20 +167,24 @@ const Classes kUser{HKEY_CURRENT_USER, u"Software\\Classes\\"};
 
 STDAPI RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpDir)
 {
+    kestrel::com::ForgetInterfaceDescriptions();
     return Register(kMachine, ptlib, szFullPath, szHelpDir);
 }
 
 STDAPI UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID lcid, SYSKIND syskind)
 {
+    kestrel::com::ForgetInterfaceDescriptions();
     return Unregister(kMachine, libID, wVerMajor, wVerMinor, lcid, syskind);
 }
 
 STDAPI RegisterTypeLibForUser(ITypeLib* ptlib, OLECHAR* szFullPath, OLECHAR* szHelpDir)
 {
+    kestrel::com::ForgetInterfaceDescriptions();
     return Register(kUser, ptlib, szFullPath, szHelpDir);
 }
 
 STDAPI UnRegisterTypeLibForUser(REFGUID libID, WORD wMajorVerNum, WORD wMinorVerNum, LCID lcid, SYSKIND syskind)
 {
+    kestrel::com::ForgetInterfaceDescriptions();
     return Unregister(kUser, libID, wMajorVerNum, wMinorVerNum, lcid, syskind);
 }

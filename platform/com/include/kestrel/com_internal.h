@@ -26,6 +26,10 @@ HRESULT FindRegisteredClassObject(REFCLSID rclsid, DWORD dwClsContext, REFIID ri
 // Default: REGDB_E_CLASSNOTREG.
 HRESULT GetLocalClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 
+// CoCreateInstance's CLSCTX_LOCAL_SERVER road: a new instance of the server
+// process's class, asked for in one trip. Default: REGDB_E_CLASSNOTREG.
+HRESULT CreateLocalInstance(REFCLSID rclsid, REFIID riid, void** ppv);
+
 // --- Provided by the in-process half ---------------------------------------
 
 enum class Apartment {

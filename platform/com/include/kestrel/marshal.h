@@ -3,8 +3,9 @@
 // Every class a process serves listens on a Unix stream socket
 // <state root>/com/{CLSID} (folder mode 0700; a peer of another user id is
 // dropped unseen). One connection carries one object: the class object bound
-// by the first frame, or an object made by CreateInstance, whose connection
-// arrives as a descriptor passed with the reply. Closing the connection
+// by the first frame, an instance the first frame asks the class object for
+// (CoCreateInstance, in one trip), or an object made by CreateInstance, whose
+// connection arrives as a descriptor passed with the reply. Closing the connection
 // releases everything the server held for it.
 //
 // A frame is a u32 body length (native byte order, at most kMaxFrameBody)
@@ -13,12 +14,14 @@
 //
 //   client to server
 //     kMsgBindClass      GUID clsid, GUID iid           (first frame only)
+//     kMsgNewInstance    GUID clsid, GUID iid           (first frame only)
 //     kMsgQueryInterface GUID iid
 //     kMsgCall           u32 facet, u16 slot, u16 parameter count, parameters
 //     kMsgCreateInstance u32 facet, GUID iid
 //     kMsgLockServer     u32 facet, u8 lock
 //   server to client, always kMsgReply: i32 HRESULT, then
-//     bind, query:       GUID iid served, u32 facet     (when it succeeded)
+//     bind, new instance,
+//     query:             GUID iid served, u32 facet     (when it succeeded)
 //     create:            GUID iid served                (when it succeeded,
 //                                                        with the descriptor)
 //     call:              u8 1 and the out values, or u8 0 when none came back
@@ -47,6 +50,7 @@ enum MessageType : std::uint8_t {
     kMsgCall = 3,
     kMsgCreateInstance = 4,
     kMsgLockServer = 5,
+    kMsgNewInstance = 6,
     kMsgReply = 0x80,
 };
 
