@@ -187,6 +187,182 @@ const std::map<std::string, std::string>& Builtins()
         {"RT_HTML", "23"},
         {"RT_MANIFEST", "24"},
         {"CREATEPROCESS_MANIFEST_RESOURCE_ID", "1"},
+        // Window, dialog and control styles, and the standard command ids.
+        {"WS_OVERLAPPED", "0x00000000L"},
+        {"WS_POPUP", "0x80000000L"},
+        {"WS_CHILD", "0x40000000L"},
+        {"WS_MINIMIZE", "0x20000000L"},
+        {"WS_VISIBLE", "0x10000000L"},
+        {"WS_DISABLED", "0x08000000L"},
+        {"WS_CLIPSIBLINGS", "0x04000000L"},
+        {"WS_CLIPCHILDREN", "0x02000000L"},
+        {"WS_MAXIMIZE", "0x01000000L"},
+        {"WS_CAPTION", "0x00C00000L"},
+        {"WS_BORDER", "0x00800000L"},
+        {"WS_DLGFRAME", "0x00400000L"},
+        {"WS_VSCROLL", "0x00200000L"},
+        {"WS_HSCROLL", "0x00100000L"},
+        {"WS_SYSMENU", "0x00080000L"},
+        {"WS_THICKFRAME", "0x00040000L"},
+        {"WS_GROUP", "0x00020000L"},
+        {"WS_TABSTOP", "0x00010000L"},
+        {"WS_MINIMIZEBOX", "0x00020000L"},
+        {"WS_MAXIMIZEBOX", "0x00010000L"},
+        {"WS_SIZEBOX", "0x00040000L"},
+        {"WS_OVERLAPPEDWINDOW", "0x00CF0000L"},
+        {"WS_POPUPWINDOW", "0x80880000L"},
+        {"WS_CHILDWINDOW", "0x40000000L"},
+        {"WS_EX_DLGMODALFRAME", "0x00000001L"},
+        {"WS_EX_NOPARENTNOTIFY", "0x00000004L"},
+        {"WS_EX_TOPMOST", "0x00000008L"},
+        {"WS_EX_ACCEPTFILES", "0x00000010L"},
+        {"WS_EX_TRANSPARENT", "0x00000020L"},
+        {"WS_EX_MDICHILD", "0x00000040L"},
+        {"WS_EX_TOOLWINDOW", "0x00000080L"},
+        {"WS_EX_WINDOWEDGE", "0x00000100L"},
+        {"WS_EX_CLIENTEDGE", "0x00000200L"},
+        {"WS_EX_CONTEXTHELP", "0x00000400L"},
+        {"WS_EX_RIGHT", "0x00001000L"},
+        {"WS_EX_LEFT", "0x00000000L"},
+        {"WS_EX_RTLREADING", "0x00002000L"},
+        {"WS_EX_LTRREADING", "0x00000000L"},
+        {"WS_EX_LEFTSCROLLBAR", "0x00004000L"},
+        {"WS_EX_RIGHTSCROLLBAR", "0x00000000L"},
+        {"WS_EX_CONTROLPARENT", "0x00010000L"},
+        {"WS_EX_STATICEDGE", "0x00020000L"},
+        {"WS_EX_APPWINDOW", "0x00040000L"},
+        {"WS_EX_LAYERED", "0x00080000L"},
+        {"WS_EX_NOINHERITLAYOUT", "0x00100000L"},
+        {"WS_EX_LAYOUTRTL", "0x00400000L"},
+        {"WS_EX_COMPOSITED", "0x02000000L"},
+        {"WS_EX_NOACTIVATE", "0x08000000L"},
+        {"DS_ABSALIGN", "0x01L"},
+        {"DS_SYSMODAL", "0x02L"},
+        {"DS_3DLOOK", "0x04L"},
+        {"DS_FIXEDSYS", "0x08L"},
+        {"DS_NOFAILCREATE", "0x10L"},
+        {"DS_LOCALEDIT", "0x20L"},
+        {"DS_SETFONT", "0x40L"},
+        {"DS_MODALFRAME", "0x80L"},
+        {"DS_NOIDLEMSG", "0x100L"},
+        {"DS_SETFOREGROUND", "0x200L"},
+        {"DS_CONTROL", "0x400L"},
+        {"DS_CENTER", "0x800L"},
+        {"DS_CENTERMOUSE", "0x1000L"},
+        {"DS_CONTEXTHELP", "0x2000L"},
+        {"DS_SHELLFONT", "0x48L"},
+        {"BS_PUSHBUTTON", "0x00000000L"},
+        {"BS_DEFPUSHBUTTON", "0x00000001L"},
+        {"BS_CHECKBOX", "0x00000002L"},
+        {"BS_AUTOCHECKBOX", "0x00000003L"},
+        {"BS_RADIOBUTTON", "0x00000004L"},
+        {"BS_3STATE", "0x00000005L"},
+        {"BS_AUTO3STATE", "0x00000006L"},
+        {"BS_GROUPBOX", "0x00000007L"},
+        {"BS_USERBUTTON", "0x00000008L"},
+        {"BS_AUTORADIOBUTTON", "0x00000009L"},
+        {"BS_PUSHBOX", "0x0000000AL"},
+        {"BS_OWNERDRAW", "0x0000000BL"},
+        {"BS_TYPEMASK", "0x0000000FL"},
+        {"BS_LEFTTEXT", "0x00000020L"},
+        {"BS_RIGHTBUTTON", "0x00000020L"},
+        {"BS_TEXT", "0x00000000L"},
+        {"BS_ICON", "0x00000040L"},
+        {"BS_BITMAP", "0x00000080L"},
+        {"BS_LEFT", "0x00000100L"},
+        {"BS_RIGHT", "0x00000200L"},
+        {"BS_CENTER", "0x00000300L"},
+        {"BS_TOP", "0x00000400L"},
+        {"BS_BOTTOM", "0x00000800L"},
+        {"BS_VCENTER", "0x00000C00L"},
+        {"BS_PUSHLIKE", "0x00001000L"},
+        {"BS_MULTILINE", "0x00002000L"},
+        {"BS_NOTIFY", "0x00004000L"},
+        {"BS_FLAT", "0x00008000L"},
+        {"ES_LEFT", "0x0000L"},
+        {"ES_CENTER", "0x0001L"},
+        {"ES_RIGHT", "0x0002L"},
+        {"ES_MULTILINE", "0x0004L"},
+        {"ES_UPPERCASE", "0x0008L"},
+        {"ES_LOWERCASE", "0x0010L"},
+        {"ES_PASSWORD", "0x0020L"},
+        {"ES_AUTOVSCROLL", "0x0040L"},
+        {"ES_AUTOHSCROLL", "0x0080L"},
+        {"ES_NOHIDESEL", "0x0100L"},
+        {"ES_OEMCONVERT", "0x0400L"},
+        {"ES_READONLY", "0x0800L"},
+        {"ES_WANTRETURN", "0x1000L"},
+        {"ES_NUMBER", "0x2000L"},
+        {"SS_LEFT", "0x00000000L"},
+        {"SS_CENTER", "0x00000001L"},
+        {"SS_RIGHT", "0x00000002L"},
+        {"SS_ICON", "0x00000003L"},
+        {"SS_BLACKRECT", "0x00000004L"},
+        {"SS_GRAYRECT", "0x00000005L"},
+        {"SS_WHITERECT", "0x00000006L"},
+        {"SS_BLACKFRAME", "0x00000007L"},
+        {"SS_GRAYFRAME", "0x00000008L"},
+        {"SS_WHITEFRAME", "0x00000009L"},
+        {"SS_USERITEM", "0x0000000AL"},
+        {"SS_SIMPLE", "0x0000000BL"},
+        {"SS_LEFTNOWORDWRAP", "0x0000000CL"},
+        {"SS_OWNERDRAW", "0x0000000DL"},
+        {"SS_BITMAP", "0x0000000EL"},
+        {"SS_ENHMETAFILE", "0x0000000FL"},
+        {"SS_ETCHEDHORZ", "0x00000010L"},
+        {"SS_ETCHEDVERT", "0x00000011L"},
+        {"SS_ETCHEDFRAME", "0x00000012L"},
+        {"SS_TYPEMASK", "0x0000001FL"},
+        {"SS_NOPREFIX", "0x00000080L"},
+        {"SS_NOTIFY", "0x00000100L"},
+        {"SS_CENTERIMAGE", "0x00000200L"},
+        {"SS_RIGHTJUST", "0x00000400L"},
+        {"SS_REALSIZEIMAGE", "0x00000800L"},
+        {"SS_SUNKEN", "0x00001000L"},
+        {"SS_ENDELLIPSIS", "0x00004000L"},
+        {"SS_PATHELLIPSIS", "0x00008000L"},
+        {"SS_WORDELLIPSIS", "0x0000C000L"},
+        {"LBS_NOTIFY", "0x0001L"},
+        {"LBS_SORT", "0x0002L"},
+        {"LBS_NOREDRAW", "0x0004L"},
+        {"LBS_MULTIPLESEL", "0x0008L"},
+        {"LBS_OWNERDRAWFIXED", "0x0010L"},
+        {"LBS_OWNERDRAWVARIABLE", "0x0020L"},
+        {"LBS_HASSTRINGS", "0x0040L"},
+        {"LBS_USETABSTOPS", "0x0080L"},
+        {"LBS_NOINTEGRALHEIGHT", "0x0100L"},
+        {"LBS_MULTICOLUMN", "0x0200L"},
+        {"LBS_WANTKEYBOARDINPUT", "0x0400L"},
+        {"LBS_EXTENDEDSEL", "0x0800L"},
+        {"LBS_DISABLENOSCROLL", "0x1000L"},
+        {"LBS_NODATA", "0x2000L"},
+        {"LBS_NOSEL", "0x4000L"},
+        {"LBS_STANDARD", "0x00A00003L"},
+        {"CBS_SIMPLE", "0x0001L"},
+        {"CBS_DROPDOWN", "0x0002L"},
+        {"CBS_DROPDOWNLIST", "0x0003L"},
+        {"CBS_OWNERDRAWFIXED", "0x0010L"},
+        {"CBS_OWNERDRAWVARIABLE", "0x0020L"},
+        {"CBS_AUTOHSCROLL", "0x0040L"},
+        {"CBS_OEMCONVERT", "0x0080L"},
+        {"CBS_SORT", "0x0100L"},
+        {"CBS_HASSTRINGS", "0x0200L"},
+        {"CBS_NOINTEGRALHEIGHT", "0x0400L"},
+        {"CBS_DISABLENOSCROLL", "0x0800L"},
+        {"CBS_UPPERCASE", "0x2000L"},
+        {"CBS_LOWERCASE", "0x4000L"},
+        {"SBS_HORZ", "0x0000L"},
+        {"SBS_VERT", "0x0001L"},
+        {"IDOK", "1"},
+        {"IDCANCEL", "2"},
+        {"IDABORT", "3"},
+        {"IDRETRY", "4"},
+        {"IDIGNORE", "5"},
+        {"IDYES", "6"},
+        {"IDNO", "7"},
+        {"IDCLOSE", "8"},
+        {"IDHELP", "9"},
+        {"IDC_STATIC", "(-1)"},
         {"ISOLATIONAWARE_MANIFEST_RESOURCE_ID", "2"},
     };
     return m;
@@ -584,6 +760,8 @@ public:
     Expr(const std::vector<Token>& t, size_t& i, bool preprocessor) : t_(t), i_(i), pp_(preprocessor) {}
 
     int64_t Parse() { return Binary(0); }
+    // One operand of a '|' list (a style term).
+    int64_t ParseTerm() { return Binary(3); }
 
 private:
     const Token& Peek() const
@@ -810,10 +988,13 @@ public:
         handlers_["MENUEX"] = [this](const ResourceName& n) { Menu(n, true); };
         // Kinds with a syntax of their own that kres does not compile yet:
         // they are skipped with a warning, so their lookups fail at run time.
-        for (const char* kind : {"DIALOG", "DIALOGEX", "ACCELERATORS", "TOOLBAR"})
+        handlers_["DIALOG"] = [this](const ResourceName& n) { Dialog(n, false); };
+        handlers_["DIALOGEX"] = [this](const ResourceName& n) { Dialog(n, true); };
+        for (const char* kind : {"ACCELERATORS", "TOOLBAR"})
             handlers_[kind] = [this, kind](const ResourceName&) { SkipBlockStatement(kind); };
-        for (const char* kind : {"BITMAP", "ICON", "CURSOR"})
-            handlers_[kind] = [this, kind](const ResourceName&) { SkipFileStatement(kind); };
+        handlers_["BITMAP"] = [this](const ResourceName& n) { BitmapResource(n); };
+        handlers_["ICON"] = [this](const ResourceName& n) { IconResource(n); };
+        handlers_["CURSOR"] = [this](const ResourceName&) { SkipFileStatement("CURSOR"); };
     }
 
     std::set<std::string> files;  // files the resources were read from
@@ -1322,6 +1503,356 @@ private:
         }
     }
 
+    // Dialogs, in the binary layout of a Windows dialog template. DIALOG: the
+    // style, extended style, item count, x, y, cx, cy, then the menu, class
+    // and title (a string, or 0xFFFF and an ordinal), the font (point size
+    // and face) when DS_SETFONT is set; each item, on a 32-bit boundary:
+    // style, extended style, x, y, cx, cy, a 16-bit id, class, title and a
+    // word of creation data size. DIALOGEX starts with 1, 0xFFFF and a help
+    // id, puts the extended style before the style, adds weight, italic and
+    // charset to the font, and gives each item a help id first and a 32-bit
+    // id.
+    struct DialogItem {
+        uint32_t style = 0, exStyle = 0, helpId = 0;
+        int32_t x = 0, y = 0, cx = 0, cy = 0;
+        uint32_t id = 0;
+        uint16_t classAtom = 0;
+        std::u16string className;
+        bool titleIsId = false;
+        uint32_t titleId = 0;
+        std::u16string title;
+        Bytes data;
+    };
+
+    // A style: terms joined by '|', NOT taking bits away from the default.
+    uint32_t Style(uint32_t base)
+    {
+        uint32_t add = 0, remove = 0;
+        for (;;) {
+            bool negate = false;
+            if (IsIdent(Peek(), "NOT")) {
+                negate = true;
+                ++i_;
+            }
+            uint32_t v = uint32_t(Expr(t_, i_, false).ParseTerm());
+            if (negate) {
+                remove |= v;
+                add &= ~v;
+            } else {
+                add |= v;
+                remove &= ~v;
+            }
+            if (!IsPunct(Peek(), "|"))
+                break;
+            ++i_;
+        }
+        return (base | add) & ~remove;
+    }
+
+    bool MoreArgs()
+    {
+        if (!IsPunct(Peek(), ","))
+            return false;
+        ++i_;
+        return true;
+    }
+
+    int32_t Coord() { return int32_t(Number()); }
+
+    static uint16_t ControlAtom(const std::string& upper)
+    {
+        if (upper == "BUTTON") return 0x80;
+        if (upper == "EDIT") return 0x81;
+        if (upper == "STATIC") return 0x82;
+        if (upper == "LISTBOX") return 0x83;
+        if (upper == "SCROLLBAR") return 0x84;
+        if (upper == "COMBOBOX") return 0x85;
+        return 0;
+    }
+
+    void ControlTitle(DialogItem& item)
+    {
+        if (Peek().kind == Kind::String) {
+            item.title = Next().str;
+        } else {
+            item.titleIsId = true;
+            item.titleId = Number() & 0xFFFF;
+        }
+    }
+
+    DialogItem Control(const Token& keyword)
+    {
+        static const std::map<std::string, std::pair<uint16_t, uint32_t>> kinds = {
+            {"LTEXT", {0x82, 0x00000000 | 0x00020000}},       // SS_LEFT | WS_GROUP
+            {"RTEXT", {0x82, 0x00000002 | 0x00020000}},       // SS_RIGHT | WS_GROUP
+            {"CTEXT", {0x82, 0x00000001 | 0x00020000}},       // SS_CENTER | WS_GROUP
+            {"PUSHBUTTON", {0x80, 0x00000000 | 0x00010000}},  // BS_PUSHBUTTON | WS_TABSTOP
+            {"DEFPUSHBUTTON", {0x80, 0x00000001 | 0x00010000}},
+            {"PUSHBOX", {0x80, 0x0000000A | 0x00010000}},
+            {"CHECKBOX", {0x80, 0x00000002 | 0x00010000}},
+            {"AUTOCHECKBOX", {0x80, 0x00000003 | 0x00010000}},
+            {"STATE3", {0x80, 0x00000005 | 0x00010000}},
+            {"AUTO3STATE", {0x80, 0x00000006 | 0x00010000}},
+            {"RADIOBUTTON", {0x80, 0x00000004}},
+            {"AUTORADIOBUTTON", {0x80, 0x00000009}},
+            {"GROUPBOX", {0x80, 0x00000007}},
+            {"EDITTEXT", {0x81, 0x00000000 | 0x00800000 | 0x00010000}},  // ES_LEFT | WS_BORDER | WS_TABSTOP
+            {"COMBOBOX", {0x85, 0x00000001 | 0x00010000}},               // CBS_SIMPLE | WS_TABSTOP
+            {"LISTBOX", {0x83, 0x00000001 | 0x00800000}},                // LBS_NOTIFY | WS_BORDER
+            {"SCROLLBAR", {0x84, 0x00000000}},
+            {"ICON", {0x82, 0x00000003}},  // SS_ICON
+        };
+        const uint32_t childVisible = 0x40000000 | 0x10000000;  // WS_CHILD | WS_VISIBLE
+        std::string key = Upper(keyword.text);
+        DialogItem item;
+        if (key == "CONTROL") {
+            ControlTitle(item);
+            SkipComma();
+            item.id = Number();
+            SkipComma();
+            const Token& cls = Next();
+            if (cls.kind == Kind::String) {
+                item.classAtom = ControlAtom(Upper(kestrel::ToUtf8(cls.str)));
+                if (!item.classAtom)
+                    item.className = cls.str;
+            } else if (cls.kind == Kind::Ident && ControlAtom(Upper(cls.text))) {
+                item.classAtom = ControlAtom(Upper(cls.text));
+            } else {
+                throw Error(cls.where + ": control class expected");
+            }
+            SkipComma();
+            item.style = Style(childVisible);
+            SkipComma();
+            item.x = Coord();
+            SkipComma();
+            item.y = Coord();
+            SkipComma();
+            item.cx = Coord();
+            SkipComma();
+            item.cy = Coord();
+            if (MoreArgs())
+                item.exStyle = Style(0);
+            if (MoreArgs())
+                item.helpId = Number();
+            return item;
+        }
+        auto it = kinds.find(key);
+        if (it == kinds.end())
+            throw Error(keyword.where + ": unknown dialog control '" + keyword.text + "'");
+        item.classAtom = it->second.first;
+        uint32_t base = it->second.second | childVisible;
+        bool noText = key == "EDITTEXT" || key == "COMBOBOX" || key == "LISTBOX" || key == "SCROLLBAR";
+        if (!noText) {
+            ControlTitle(item);
+            SkipComma();
+        }
+        item.id = Number();
+        SkipComma();
+        item.x = Coord();
+        SkipComma();
+        item.y = Coord();
+        if (key == "ICON") {
+            item.style = base;
+            if (MoreArgs())
+                item.cx = Coord();
+            if (MoreArgs())
+                item.cy = Coord();
+        } else {
+            SkipComma();
+            item.cx = Coord();
+            SkipComma();
+            item.cy = Coord();
+            item.style = base;
+        }
+        if (MoreArgs())
+            item.style = Style(base);
+        if (MoreArgs())
+            item.exStyle = Style(0);
+        if (MoreArgs())
+            item.helpId = Number();
+        return item;
+    }
+
+    static void NameOrOrdinal(Bytes& out, bool isOrdinal, uint32_t ordinal, const std::u16string& text)
+    {
+        if (isOrdinal) {
+            out.Word(0xFFFF);
+            out.Word(ordinal & 0xFFFF);
+        } else {
+            out.Text(text, true);
+        }
+    }
+
+    void Dialog(const ResourceName& name, bool extended)
+    {
+        std::string where = Peek().where;
+        uint32_t language = Options();
+        int32_t x = Coord();
+        SkipComma();
+        int32_t y = Coord();
+        SkipComma();
+        int32_t cx = Coord();
+        SkipComma();
+        int32_t cy = Coord();
+        uint32_t helpId = 0;
+        if (extended && MoreArgs())
+            helpId = Number();
+        // WS_POPUP | WS_BORDER | WS_SYSMENU unless STYLE says otherwise.
+        uint32_t style = 0x80000000 | 0x00800000 | 0x00080000, exStyle = 0;
+        bool hasCaption = false, hasFont = false;
+        std::u16string caption, className, face;
+        bool menuIsId = false, classIsId = false, hasMenu = false;
+        uint32_t menuId = 0, classId = 0, pointSize = 0, weight = 0, italic = 0, charset = 1;
+        std::u16string menuName;
+        while (!IsBegin()) {
+            if (AtEnd())
+                throw Error(where + ": BEGIN expected");
+            const Token& t = Next();
+            std::string key = Upper(t.text);
+            if (t.kind != Kind::Ident)
+                throw Error(t.where + ": dialog statement expected");
+            if (key == "STYLE") {
+                style = Style(0);
+            } else if (key == "EXSTYLE") {
+                exStyle = Style(0);
+            } else if (key == "CAPTION") {
+                const Token& s = Next();
+                if (s.kind != Kind::String)
+                    throw Error(s.where + ": caption text expected");
+                caption = s.str;
+                hasCaption = true;
+            } else if (key == "MENU") {
+                hasMenu = true;
+                ResourceName m = Name();
+                menuIsId = !m.byName;
+                menuId = m.id;
+                menuName = m.name;
+            } else if (key == "CLASS") {
+                if (Peek().kind == Kind::String) {
+                    className = Next().str;
+                } else {
+                    classIsId = true;
+                    classId = Number();
+                }
+            } else if (key == "FONT") {
+                hasFont = true;
+                pointSize = Number() & 0xFFFF;
+                SkipComma();
+                const Token& f = Next();
+                if (f.kind != Kind::String)
+                    throw Error(f.where + ": font name expected");
+                face = f.str;
+                if (MoreArgs())
+                    weight = Number();
+                if (MoreArgs())
+                    italic = Number();
+                if (MoreArgs())
+                    charset = Number();
+            } else if (key == "LANGUAGE") {
+                language = ParseLanguage();
+            } else if (key == "VERSION" || key == "CHARACTERISTICS") {
+                Number();
+            } else {
+                throw Error(t.where + ": unknown dialog statement '" + t.text + "'");
+            }
+        }
+        if (hasCaption)
+            style |= 0x00C00000;  // WS_CAPTION
+        if (hasFont)
+            style |= 0x40;  // DS_SETFONT
+        ++i_;  // BEGIN
+        std::vector<DialogItem> items;
+        while (!IsEnd()) {
+            if (AtEnd())
+                throw Error(where + ": END expected");
+            const Token& t = Next();
+            if (t.kind != Kind::Ident)
+                throw Error(t.where + ": dialog control expected");
+            DialogItem item = Control(t);
+            // DIALOGEX items may carry creation data.
+            if (extended && IsBegin()) {
+                ++i_;
+                while (!IsEnd()) {
+                    if (AtEnd())
+                        throw Error(where + ": END expected");
+                    if (Peek().kind == Kind::String) {
+                        item.data.Text(Next().str, false);
+                    } else {
+                        item.data.Word(Number() & 0xFFFF);
+                    }
+                    SkipComma();
+                }
+                ++i_;
+            }
+            items.push_back(std::move(item));
+        }
+        ++i_;
+        if (items.size() > 0xFFFF)
+            throw Error(where + ": too many dialog controls");
+
+        Bytes out;
+        if (extended) {
+            out.Word(1);
+            out.Word(0xFFFF);
+            out.Dword(helpId);
+            out.Dword(exStyle);
+            out.Dword(style);
+        } else {
+            out.Dword(style);
+            out.Dword(exStyle);
+        }
+        out.Word(uint32_t(items.size()));
+        out.Word(uint32_t(x) & 0xFFFF);
+        out.Word(uint32_t(y) & 0xFFFF);
+        out.Word(uint32_t(cx) & 0xFFFF);
+        out.Word(uint32_t(cy) & 0xFFFF);
+        if (!hasMenu)
+            out.Word(0);
+        else
+            NameOrOrdinal(out, menuIsId, menuId, menuName);
+        if (!classIsId && className.empty())
+            out.Word(0);
+        else
+            NameOrOrdinal(out, classIsId, classId, className);
+        out.Text(caption, true);
+        if (hasFont) {
+            out.Word(pointSize);
+            if (extended) {
+                out.Word(weight & 0xFFFF);
+                out.b.push_back((unsigned char)(italic & 0xFF));
+                out.b.push_back((unsigned char)(charset & 0xFF));
+            }
+            out.Text(face, true);
+        }
+        for (const DialogItem& item : items) {
+            out.Align(4);
+            if (extended) {
+                out.Dword(item.helpId);
+                out.Dword(item.exStyle);
+                out.Dword(item.style);
+            } else {
+                out.Dword(item.style);
+                out.Dword(item.exStyle);
+            }
+            out.Word(uint32_t(item.x) & 0xFFFF);
+            out.Word(uint32_t(item.y) & 0xFFFF);
+            out.Word(uint32_t(item.cx) & 0xFFFF);
+            out.Word(uint32_t(item.cy) & 0xFFFF);
+            if (extended)
+                out.Dword(item.id);
+            else
+                out.Word(item.id & 0xFFFF);
+            if (item.classAtom)
+                NameOrOrdinal(out, true, item.classAtom, {});
+            else
+                out.Text(item.className, true);
+            NameOrOrdinal(out, item.titleIsId, item.titleId, item.title);
+            out.Word(uint32_t(item.data.b.size()));
+            out.b.insert(out.b.end(), item.data.b.begin(), item.data.b.end());
+        }
+        Add(Numbered(5), name, language, out.b, where);
+    }
+
     void SkipBody()
     {
         int depth = 0;
@@ -1344,6 +1875,65 @@ private:
             ++i_;
         SkipBody();
     }
+
+    // BITMAP "file.bmp": the file without its 14-byte file header (RT_BITMAP).
+    void BitmapResource(const ResourceName& name)
+    {
+        std::string where = Peek().where;
+        uint32_t language = Options();
+        if (Peek().kind != Kind::String)
+            throw Error(where + ": a quoted bitmap file name expected");
+        std::string path = FindResourceFile(Next());
+        std::string content;
+        if (!ReadFile(path, content))
+            throw Error(where + ": cannot read " + path);
+        if (content.size() < 14 + 40 || content[0] != 'B' || content[1] != 'M')
+            throw Error(where + ": " + path + " is not a bitmap file");
+        Add(Numbered(2), name, language, std::vector<unsigned char>(content.begin() + 14, content.end()), where);
+    }
+
+    // ICON "file.ico": each image becomes an RT_ICON of the next free number,
+    // and the directory an RT_GROUP_ICON of the given name naming them.
+    void IconResource(const ResourceName& name)
+    {
+        std::string where = Peek().where;
+        uint32_t language = Options();
+        if (Peek().kind != Kind::String)
+            throw Error(where + ": a quoted icon file name expected");
+        std::string path = FindResourceFile(Next());
+        std::string content;
+        if (!ReadFile(path, content))
+            throw Error(where + ": cannot read " + path);
+        auto byte = [&](size_t at) { return (unsigned char)content[at]; };
+        auto word = [&](size_t at) { return uint32_t(byte(at) | (byte(at + 1) << 8)); };
+        auto dword = [&](size_t at) { return word(at) | (word(at + 2) << 16); };
+        if (content.size() < 6 || word(0) != 0 || word(2) != 1)
+            throw Error(where + ": " + path + " is not an icon file");
+        uint32_t count = word(4);
+        if (count == 0 || content.size() < 6 + size_t(count) * 16)
+            throw Error(where + ": " + path + " is truncated");
+        Bytes group;
+        group.Word(0);
+        group.Word(1);
+        group.Word(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            size_t e = 6 + size_t(i) * 16;
+            uint32_t size = dword(e + 8), offset = dword(e + 12);
+            if (offset > content.size() || size > content.size() - offset)
+                throw Error(where + ": " + path + " is truncated");
+            uint32_t id = nextIconId_++;
+            Add(Numbered(3), Numbered(id), language,
+                std::vector<unsigned char>(content.begin() + offset, content.begin() + offset + size), where);
+            for (size_t k = 0; k < 4; ++k)
+                group.b.push_back(byte(e + k));  // width, height, colours, reserved
+            group.Word(word(e + 4));             // planes
+            group.Word(word(e + 6));             // bits per pixel
+            group.Dword(size);
+            group.Word(id);
+        }
+        Add(Numbered(14), name, language, group.b, where);
+    }
+    uint32_t nextIconId_ = 1;
 
     void SkipFileStatement(const char* kind)
     {

@@ -194,8 +194,31 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
         HWND parent = ParentOfChild(w);
         if (parent && SendMessageW(parent, WM_SETCURSOR, wParam, lParam))
             return TRUE;
+        if (LOWORD(lParam) == HTCLIENT) {
+            HCURSOR cursor;
+            {
+                std::lock_guard<std::mutex> lock(Mutex());
+                cursor = w->cls ? w->cls->cursor : nullptr;
+            }
+            if (cursor) {
+                SetCursor(cursor);
+                return TRUE;
+            }
+        }
         return FALSE;
     }
+    case WM_ACTIVATE:
+        // An activated window takes the focus unless a child of it has it.
+        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
+            HWND focus = GetFocus();
+            if (focus != hwnd && !IsChild(hwnd, focus))
+                SetFocus(hwnd);
+        }
+        return 0;
+    case WM_CANCELMODE:
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return 0;
     case WM_CONTEXTMENU: {
         HWND parent = ParentOfChild(w);
         if (parent)
@@ -225,6 +248,9 @@ void AddSystemClasses(State& s)
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"Static";
     AddClassLocked(s, wc, true);
+    AddDialogClass(s);
+    AddControlClasses(s);
+    AddScrollBarClass(s);
 }
 
 }  // namespace kestrel::user

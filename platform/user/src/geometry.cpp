@@ -492,9 +492,16 @@ extern "C" BOOL WINAPI ShowWindow(HWND hwnd, int cmd)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (OnOwnThread(w))
-        return ShowWindowLocal(w, cmd);
-    return RunThere(w, [=] { return ShowWindowLocal(w, cmd); });
+    if (OnOwnThread(w)) {
+        BOOL was = ShowWindowLocal(w, cmd);
+        ShowActivation(w, cmd);
+        return was;
+    }
+    return RunThere(w, [=] {
+        BOOL was = ShowWindowLocal(w, cmd);
+        ShowActivation(w, cmd);
+        return was;
+    });
 }
 
 extern "C" BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp)

@@ -150,6 +150,12 @@ void SetPaintDeviceHooks(const PaintDeviceHooks* hooks)
     user::St().paintHooks = hooks ? *hooks : PaintDeviceHooks{};
 }
 
+PaintDeviceHooks GetPaintDeviceHooks()
+{
+    std::lock_guard<std::mutex> lock(user::Mutex());
+    return user::St().paintHooks;
+}
+
 }  // namespace kestrel
 
 using namespace kestrel::user;

@@ -47,6 +47,10 @@ DWORD WakeBitsLocked(const ThreadQueue& q)
     DWORD bits = 0;
     if (!q.posted.empty() || q.quit)
         bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    for (const MSG& m : q.input)
+        bits |= (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ? QS_KEY
+                : m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE ? QS_MOUSEMOVE
+                                                                           : QS_MOUSEBUTTON;
     if (!q.incoming.empty() || !q.callbacks.empty())
         bits |= QS_SENDMESSAGE;
     if (!q.paint.empty())
@@ -172,6 +176,7 @@ bool TryGetLocked(ThreadQueue& q, std::unique_lock<std::mutex>& lock, const Filt
     UINT types = HIWORD(flags);
     bool all = types == 0;
     bool remove = (flags & PM_REMOVE) != 0;
+    q.lastFromInput = false;
     if (all || (types & QS_SENDMESSAGE))
         ProcessIncomingLocked(q, lock);
     q.changeBits.store(0);
@@ -182,6 +187,38 @@ bool TryGetLocked(ThreadQueue& q, std::unique_lock<std::mutex>& lock, const Filt
                 *out = *it;
                 if (remove)
                     q.posted.erase(it);
+                UpdateWakeBitsLocked(q);
+                return true;
+            }
+        }
+        bool routed = false;
+        for (auto it = q.input.begin(); it != q.input.end();) {
+            // Keys go to whichever window has the focus when they are read,
+            // so only the first waiting one is routed now.
+            if (!it->hwnd && it->message >= WM_KEYFIRST && it->message <= WM_KEYLAST) {
+                if (routed) {
+                    ++it;
+                    continue;
+                }
+                Handle to = FindLocked(q.focus) ? q.focus : FindLocked(q.active) ? q.active : 0;
+                if (!to) {
+                    it = q.input.erase(it);
+                    continue;
+                }
+                it->hwnd = ToHwnd(to);
+                routed = true;
+            }
+            if (!MatchWindow(f, it->hwnd) || !MatchMessage(f, it->message)) {
+                ++it;
+                continue;
+            }
+            {
+                *out = *it;
+                q.lastFromInput = true;
+                if (remove) {
+                    q.input.erase(it);
+                    InputTakenLocked(q, *out);
+                }
                 UpdateWakeBitsLocked(q);
                 return true;
             }
@@ -245,6 +282,17 @@ bool CheckFilterWindow(HWND hwnd, bool* error)
         return false;
     }
     return true;
+}
+
+// WH_KEYBOARD sees the key messages of the device as they are taken; a
+// nonzero answer throws the key away.
+bool KeyboardHookEats(const MSG& m)
+{
+    if (m.message != WM_KEYDOWN && m.message != WM_KEYUP && m.message != WM_SYSKEYDOWN && m.message != WM_SYSKEYUP)
+        return false;
+    bool handled = false;
+    LRESULT r = CallHooks(WH_KEYBOARD, HC_ACTION, m.wParam, m.lParam, &handled);
+    return handled && r != 0;
 }
 
 void RunGetMessageHooks(MSG* msg, UINT remove)
@@ -411,6 +459,8 @@ void RemoveWindowMessagesLocked(Window& w)
     HWND h = ToHwnd(w.handle);
     auto& p = q->posted;
     p.erase(std::remove_if(p.begin(), p.end(), [h](const MSG& m) { return m.hwnd == h; }), p.end());
+    auto& in = q->input;
+    in.erase(std::remove_if(in.begin(), in.end(), [h](const MSG& m) { return m.hwnd == h; }), in.end());
     UpdateWakeBitsLocked(*q);
 }
 
@@ -433,6 +483,10 @@ using namespace kestrel::user;
 
 extern "C" BOOL WINAPI PostThreadMessageW(DWORD tid, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    // A thread calling into the window manager has a queue, so posting to
+    // oneself never fails for want of one.
+    if (tid == GetCurrentThreadId())
+        CurrentQueue();
     std::lock_guard<std::mutex> lock(Mutex());
     auto q = QueueLocked(tid);
     if (!q || !q->alive) {
@@ -488,11 +542,17 @@ extern "C" BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT min, UINT max)
         return -1;
     auto q = CurrentQueue();
     Filter f{hwnd, min, max};
-    {
-        std::unique_lock<std::mutex> lock(Mutex());
-        while (!TryGetLocked(*q, lock, f, PM_REMOVE, msg))
-            WaitLocked(*q, lock, UINT64_MAX);
-        q->current = *msg;
+    for (;;) {
+        bool fromInput;
+        {
+            std::unique_lock<std::mutex> lock(Mutex());
+            while (!TryGetLocked(*q, lock, f, PM_REMOVE, msg))
+                WaitLocked(*q, lock, UINT64_MAX);
+            q->current = *msg;
+            fromInput = q->lastFromInput;
+        }
+        if (!(fromInput && KeyboardHookEats(*msg)))
+            break;
     }
     RunGetMessageHooks(msg, PM_REMOVE);
     return msg->message == WM_QUIT ? FALSE : TRUE;
@@ -510,11 +570,18 @@ extern "C" BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT min, UINT max, UI
     auto q = CurrentQueue();
     Filter f{hwnd, min, max};
     bool got;
-    {
-        std::unique_lock<std::mutex> lock(Mutex());
-        got = TryGetLocked(*q, lock, f, flags, msg);
-        if (got && (flags & PM_REMOVE))
-            q->current = *msg;
+    for (;;) {
+        bool fromInput;
+        {
+            std::unique_lock<std::mutex> lock(Mutex());
+            got = TryGetLocked(*q, lock, f, flags, msg);
+            if (got && (flags & PM_REMOVE))
+                q->current = *msg;
+            fromInput = q->lastFromInput;
+        }
+        // A key is shown to the keyboard hooks once, when it is taken.
+        if (!got || !(flags & PM_REMOVE) || !fromInput || !KeyboardHookEats(*msg))
+            break;
     }
     if (got)
         RunGetMessageHooks(msg, flags);
@@ -558,8 +625,34 @@ namespace {
 // The US keyboard layout without modifier state: what a key types.
 char16_t CharOfKey(WPARAM vk)
 {
-    if (vk >= 'A' && vk <= 'Z')
-        return static_cast<char16_t>(vk - 'A' + 'a');
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool control = GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
+    if (vk >= 'A' && vk <= 'Z') {
+        if (control)
+            return static_cast<char16_t>(vk - 'A' + 1);
+        bool upper = shift != ((GetKeyState(VK_CAPITAL) & 1) != 0);
+        return static_cast<char16_t>(upper ? vk : vk - 'A' + 'a');
+    }
+    if (control)
+        return vk == VK_RETURN ? u'\n' : vk == VK_BACK ? 0x7F : vk == VK_ESCAPE ? 0x1B : 0;
+    if (shift && vk >= '0' && vk <= '9')
+        return u")!@#$%^&*("[vk - '0'];
+    if (shift) {
+        switch (vk) {
+        case VK_OEM_1: return u':';
+        case VK_OEM_PLUS: return u'+';
+        case VK_OEM_COMMA: return u'<';
+        case VK_OEM_MINUS: return u'_';
+        case VK_OEM_PERIOD: return u'>';
+        case VK_OEM_2: return u'?';
+        case VK_OEM_3: return u'~';
+        case VK_OEM_4: return u'{';
+        case VK_OEM_5: return u'|';
+        case VK_OEM_6: return u'}';
+        case VK_OEM_7: return u'"';
+        default: break;
+        }
+    }
     if (vk >= '0' && vk <= '9')
         return static_cast<char16_t>(vk);
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
@@ -1028,9 +1121,11 @@ extern "C" HHOOK WINAPI SetWindowsHookExW(int type, HOOKPROC proc, HINSTANCE mod
         SetLastError(ERROR_HOOK_NEEDS_HMOD);
         return nullptr;
     }
+    if (tid == GetCurrentThreadId())
+        CurrentQueue();
     std::lock_guard<std::mutex> lock(Mutex());
     State& s = St();
-    if (tid && !QueueLocked(tid) && tid != GetCurrentThreadId()) {
+    if (tid && !QueueLocked(tid)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -81,6 +81,10 @@ struct Window {
     RECT update{};
     Life life = Life::Creating;
     bool system = false;
+    // A system control's state, freed with the window however it goes.
+    std::shared_ptr<void> control;
+    // The window's own scroll bars: SB_HORZ, SB_VERT.
+    SCROLLINFO scroll[2] = {{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0}, {sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0}};
 };
 
 struct Timer {
@@ -130,6 +134,20 @@ struct ThreadQueue {
     std::atomic<int> kernelWaiters{0};
     MSG current{};
     int hookDepth = 0;
+    // Input: hardware messages wait behind posted ones; the key state is
+    // the state as of the last input message this thread took.
+    std::deque<MSG> input;
+    bool lastFromInput = false;  // the message just taken came from `input`
+    BYTE keys[256] = {};
+    Handle focus = 0;
+    Handle active = 0;
+    Handle capture = 0;
+    // TrackMouseEvent
+    Handle trackWindow = 0;
+    DWORD trackFlags = 0;
+    DWORD hoverTime = 0;
+    UINT_PTR hoverTimer = 0;
+    POINT hoverPoint{};
 };
 
 struct Hook {
@@ -152,6 +170,18 @@ struct State {
     RECT workArea{};
     bool workAreaSet = false;
     PaintDeviceHooks paintHooks;
+    // Input shared by every thread: the foreground window, the pointer and
+    // the keys as the devices see them.
+    Handle foreground = 0;
+    POINT cursor{};
+    BYTE asyncKeys[256] = {};
+    HCURSOR cursorShape = nullptr;
+    int cursorCount = 0;
+    Handle mouseWindow = 0;  // the window the pointer was last over
+    Handle lastClickWindow = 0;
+    UINT lastClickMsg = 0;
+    DWORD lastClickTime = 0;
+    POINT lastClickPoint{};
 };
 
 State& St();  // callers hold Mutex()
@@ -208,6 +238,20 @@ void DropPaintLocked(Window& w);
 void RemoveWindowMessagesLocked(Window& w);
 void RemoveWindowTimersLocked(Window& w);
 
+// --- input (input.cpp) ---
+// A hardware message was taken off the queue: the thread's key state follows.
+void InputTakenLocked(ThreadQueue& q, const MSG& m);
+// Focus, activation and capture leave a window (and its children) going away.
+void BeforeDestroy(const std::shared_ptr<Window>& w);
+void ForgetWindowLocked(Handle h);
+void ForgetDialogLocked(Handle h);                  // dialog.cpp
+void ForgetMenusLocked(Handle h, HMENU windowMenu);  // menu.cpp: its menu bar and system menu go
+// A top-level window shown for a person is activated; the active one hidden
+// hands activation to its owner. Runs on the window's thread.
+void ShowActivation(const std::shared_ptr<Window>& w, int cmd);
+// Focus leaves a window that was disabled or hidden.
+void FocusLeaves(const std::shared_ptr<Window>& w);
+
 // --- hooks ---
 LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam, bool* handled);
 
@@ -234,6 +278,9 @@ BOOL SetWindowPos(int pid, Handle h, HWND after, int x, int y, int cx, int cy, U
 
 // --- classes ---
 void AddSystemClasses(State& s);  // while the state is made
+void AddDialogClass(State& s);
+void AddControlClasses(State& s);  // controls.cpp
+void AddScrollBarClass(State& s);  // scroll.cpp
 ATOM AddClassLocked(State& s, const WNDCLASSEXW& wc, bool system);
 std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name, HINSTANCE instance);
 bool SameName(const std::u16string& a, const char16_t* b);

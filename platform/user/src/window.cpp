@@ -583,6 +583,9 @@ void RemoveLocked(const std::shared_ptr<Window>& w)
     RemoveWindowTimersLocked(*w);
     RemoveWindowMessagesLocked(*w);
     DropPaintLocked(*w);
+    ForgetWindowLocked(w->handle);
+    ForgetDialogLocked(w->handle);
+    ForgetMenusLocked(w->handle, IsTopLevel(*w) ? w->menu : nullptr);
     if (w->cls)
         --w->cls->windows;
     w->life = Life::Gone;
@@ -846,6 +849,7 @@ extern "C" HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR
         }
     } else if (style & WS_VISIBLE) {
         ShowWindowLocal(w, SW_SHOW);
+        ShowActivation(w, SW_SHOW);
     }
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
@@ -876,6 +880,7 @@ extern "C" BOOL WINAPI DestroyWindow(HWND hwnd)
     }
     for (HWND o : owned)
         DestroyWindow(o);
+    BeforeDestroy(w);
     bool visible;
     {
         std::lock_guard<std::mutex> lock(Mutex());
@@ -1450,6 +1455,8 @@ extern "C" BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable)
     }
     if (wasDisabled == !enable)
         return wasDisabled ? TRUE : FALSE;
+    if (!enable)
+        FocusLeaves(w);
     SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled ? TRUE : FALSE;
 }

@@ -356,7 +356,9 @@ TEST(Hooks, GetMessageChain)
     ASSERT_NE(newer, nullptr);
     g_first = newer;
     g_hookCalls.clear();
-    PostThreadMessageW(GetCurrentThreadId(), WM_USER + 20, 1, 0);
+    // Posting to oneself works before any window made the queue; a failed post
+    // must fail here, not leave GetMessage waiting.
+    ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_USER + 20, 1, 0));
     MSG msg;
     ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.wParam, 77u);

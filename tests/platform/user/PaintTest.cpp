@@ -77,7 +77,11 @@ TEST(Paint, ComesWhenTheQueueIsEmptyAndOnlyUntilValidated)
     EXPECT_EQ(g_painted[0].rect.right, 60);
     EXPECT_EQ(g_painted[0].rect.bottom, 90);
     EXPECT_TRUE(g_painted[0].erase);  // WM_ERASEBKGND said it did not erase
-    EXPECT_EQ(g_painted[0].dc, nullptr);  // no drawing layer in this test
+#if __has_include(<wingdi.h>)
+    EXPECT_NE(g_painted[0].dc, nullptr);  // the drawing layer hands out the DC
+#else
+    EXPECT_EQ(g_painted[0].dc, nullptr);  // no drawing layer in this build
+#endif
 
     // Not validated: WM_PAINT keeps coming.
     g_validate = false;
@@ -148,6 +152,7 @@ TEST(Paint, DeviceContextsComeFromTheDrawingLayer)
     hooks.endPaint = FakeEnd;
     hooks.windowDestroyed = FakeDestroyed;
     Drain();
+    kestrel::PaintDeviceHooks before = kestrel::GetPaintDeviceHooks();  // the drawing layer's, if built
     kestrel::SetPaintDeviceHooks(&hooks);
     g_released.clear();
     g_destroyed.clear();
@@ -159,5 +164,5 @@ TEST(Paint, DeviceContextsComeFromTheDrawingLayer)
     EXPECT_EQ(g_released, std::vector<HWND>{w});
     DestroyWindow(w);
     EXPECT_EQ(g_destroyed, std::vector<HWND>{w});
-    kestrel::SetPaintDeviceHooks(nullptr);
+    kestrel::SetPaintDeviceHooks(&before);
 }

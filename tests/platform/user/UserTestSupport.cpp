@@ -75,6 +75,8 @@ const std::map<UINT, const char*>& Watched()
         {WM_STYLECHANGING, "WM_STYLECHANGING"},
         {WM_STYLECHANGED, "WM_STYLECHANGED"},
         {WM_QUERYOPEN, "WM_QUERYOPEN"},
+        {WM_INITMENUPOPUP, "WM_INITMENUPOPUP"},
+        {WM_DESTROYCLIPBOARD, "WM_DESTROYCLIPBOARD"},
         {WM_USER, "WM_USER"},
     };
     return names;

@@ -26,5 +26,7 @@ struct PaintDeviceHooks {
 
 // Installs the hooks (copied); nullptr removes them.
 void SetPaintDeviceHooks(const PaintDeviceHooks* hooks);
+// The hooks installed now (all null when none are).
+PaintDeviceHooks GetPaintDeviceHooks();
 
 }  // namespace kestrel
