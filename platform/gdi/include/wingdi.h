@@ -760,6 +760,99 @@ KESTREL_API BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags);
 KESTREL_API int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 #define DrawText DrawTextW
 
+// Icons, frame controls and drawing states.
+#ifndef DFC_BUTTON
+#define DFC_CAPTION 1
+#define DFC_MENU 2
+#define DFC_SCROLL 3
+#define DFC_BUTTON 4
+#define DFCS_BUTTONCHECK 0x0000
+#define DFCS_BUTTONRADIO 0x0004
+#define DFCS_BUTTON3STATE 0x0008
+#define DFCS_BUTTONPUSH 0x0010
+#define DFCS_INACTIVE 0x0100
+#define DFCS_PUSHED 0x0200
+#define DFCS_CHECKED 0x0400
+#define DFCS_TRANSPARENT 0x0800
+#define DFCS_HOT 0x1000
+#define DFCS_ADJUSTRECT 0x2000
+#define DFCS_FLAT 0x4000
+#define DFCS_MONO 0x8000
+#endif
+
+#ifndef DST_ICON
+#define DST_COMPLEX 0x0000
+#define DST_TEXT 0x0001
+#define DST_PREFIXTEXT 0x0002
+#define DST_ICON 0x0003
+#define DST_BITMAP 0x0004
+#define DSS_NORMAL 0x0000
+#define DSS_UNION 0x0010
+#define DSS_DISABLED 0x0020
+#define DSS_MONO 0x0080
+#define DSS_HIDEPREFIX 0x0200
+#define DSS_PREFIXONLY 0x0400
+#define DSS_RIGHT 0x8000
+typedef BOOL(CALLBACK* DRAWSTATEPROC)(HDC hdc, LPARAM lData, WPARAM wData, int cx, int cy);
+#endif
+
+#ifndef DI_NORMAL
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_COMPAT 0x0004
+#define DI_DEFAULTSIZE 0x0008
+typedef struct _ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+#endif
+
+#ifndef IMAGE_BITMAP
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+#endif
+
+#ifndef LR_DEFAULTCOLOR
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_MONOCHROME 0x00000001
+#define LR_LOADFROMFILE 0x00000010
+#define LR_LOADTRANSPARENT 0x00000020
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_CREATEDIBSECTION 0x00002000
+#define LR_SHARED 0x00008000
+#endif
+
+#ifndef ERROR_INVALID_CURSOR_HANDLE
+#define ERROR_INVALID_CURSOR_HANDLE 1402L
+#endif
+
+// Icons keep colours with alpha (or the mask's transparency); DestroyIcon
+// ends one. LoadImage reads RT_BITMAP and RT_GROUP_ICON resources, or .bmp
+// and .ico files with LR_LOADFROMFILE; cx and cy 0 take an icon at its own
+// size (the first image of its group), LR_DEFAULTSIZE at 32 by 32.
+KESTREL_API HICON WINAPI CreateIconIndirect(PICONINFO piconinfo);
+KESTREL_API BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo);
+KESTREL_API BOOL WINAPI DestroyIcon(HICON hIcon);
+KESTREL_API HICON WINAPI CopyIcon(HICON hIcon);
+KESTREL_API BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
+                                   HBRUSH hbrFlickerFreeDraw, UINT diFlags);
+KESTREL_API BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
+KESTREL_API BOOL WINAPI DrawStateW(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC qfnCallBack, LPARAM lData, WPARAM wData, int x,
+                                   int y, int cx, int cy, UINT uFlags);
+KESTREL_API BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState);
+KESTREL_API HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
+KESTREL_API HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+KESTREL_API HBITMAP WINAPI LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+#define DrawState DrawStateW
+#define LoadImage LoadImageW
+#define LoadIcon LoadIconW
+#define LoadBitmap LoadBitmapW
+
 // Device contexts of the screen (hWnd NULL) and of windows (through the
 // window manager's provider, see <kestrel/gdi_device.h>).
 KESTREL_API HDC WINAPI GetDC(HWND hWnd);

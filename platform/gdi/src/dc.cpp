@@ -143,12 +143,13 @@ HBITMAP ScreenBitmap()
     return bm ? static_cast<HBITMAP>(bm->handle) : nullptr;
 }
 
-void SetWindowDCProvider(WindowDCProvider* provider) { g_provider.store(provider); }
+WindowDCProvider* SetWindowDCProvider(WindowDCProvider* provider) { return g_provider.exchange(provider); }
 
-void SetScreenComposer(std::function<void()> composer)
+std::function<void()> SetScreenComposer(std::function<void()> composer)
 {
     std::lock_guard<std::mutex> l(ComposerMutex());
-    Composer() = std::move(composer);
+    std::swap(Composer(), composer);
+    return composer;
 }
 
 HDC CreateSurfaceDC(HBITMAP target, POINT origin, HRGN visible, HWND window, std::function<void()> beforeRead)

@@ -28,7 +28,7 @@ TEST(GdiScreen, ScreenDCHasTheConfiguredSizeAndComposesBeforeReads)
 
     // The composer paints "what is on screen" just before it is read.
     std::atomic<int> runs{0};
-    kestrel::SetScreenComposer([&] {
+    auto previous = kestrel::SetScreenComposer([&] {
         ++runs;
         HDC dc = GetDC(nullptr);
         HBRUSH b = CreateSolidBrush(RGB(0, 0, runs * 10));
@@ -47,7 +47,7 @@ TEST(GdiScreen, ScreenDCHasTheConfiguredSizeAndComposesBeforeReads)
     FillRect(screen, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
     BitBlt(screen, 1, 1, 2, 2, shot.dc, 0, 0, SRCCOPY);
     EXPECT_EQ(runs.load(), 2);
-    kestrel::SetScreenComposer({});
+    kestrel::SetScreenComposer(previous);
 
     // The screen bitmap belongs to GDI.
     EXPECT_TRUE(DeleteObject(kestrel::ScreenBitmap()));
@@ -87,7 +87,7 @@ public:
 TEST(GdiScreen, WindowDCsComeFromTheWindowManager)
 {
     FakeWindows windows;
-    kestrel::SetWindowDCProvider(&windows);
+    auto* previous = kestrel::SetWindowDCProvider(&windows);
     HDC dc = GetDC(windows.window);
     ASSERT_TRUE(dc);
     EXPECT_EQ(WindowFromDC(dc), windows.window);
@@ -125,7 +125,7 @@ TEST(GdiScreen, WindowDCsComeFromTheWindowManager)
     SetLastError(0);
     EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x999)), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
-    kestrel::SetWindowDCProvider(nullptr);
+    EXPECT_EQ(kestrel::SetWindowDCProvider(previous), &windows);
     DeleteObject(red);
 }
 

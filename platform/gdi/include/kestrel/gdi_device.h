@@ -33,9 +33,11 @@ protected:
     ~WindowDCProvider() = default;
 };
 
-// Registers the window manager (nullptr unregisters). Without a provider,
-// GetDC(hwnd) fails with ERROR_INVALID_WINDOW_HANDLE.
-void SetWindowDCProvider(WindowDCProvider* provider);
+// Registers the window manager (nullptr unregisters) and returns the one
+// registered before. Without a provider, GetDC(hwnd) fails with
+// ERROR_INVALID_WINDOW_HANDLE. When the window manager is part of the
+// runtime, GDI registers its own window surfaces at load (see below).
+WindowDCProvider* SetWindowDCProvider(WindowDCProvider* provider);
 
 // A DC drawing on `target` with device point (0,0) at `origin` in the bitmap.
 // Drawing is limited to `visible` (a region in bitmap coordinates, copied;
@@ -55,7 +57,17 @@ HBITMAP ScreenBitmap();
 SIZE ScreenSize();
 
 // The composer that paints the visible windows onto the screen bitmap; it
-// runs before every read of a screen DC. An empty function removes it.
-void SetScreenComposer(std::function<void()> composer);
+// runs before every read of a screen DC. An empty function removes it. The
+// composer registered before is returned.
+std::function<void()> SetScreenComposer(std::function<void()> composer);
+
+// Window surfaces, GDI's own provider and composer: each top-level window
+// that is drawn has a backing bitmap of its window rectangle, and its
+// children draw into it where they sit, clipped to their client area within
+// their ancestors; children and siblings above are cut out as WS_CLIPCHILDREN
+// and WS_CLIPSIBLINGS ask, and always from a BeginPaint DC. Reading a window DC gives what the window shows, children and classic
+// frame included; a hidden top-level window keeps its pixels, a hidden child
+// draws nowhere. The screen shows the desktop colour and every visible
+// top-level window where it is, bottom of the z-order first.
 
 }  // namespace kestrel
