@@ -526,3 +526,5 @@ KESTREL_API int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list arglist
 #define lstrcmpi lstrcmpiW
 #define wsprintf wsprintfW
 #define wvsprintf wvsprintfW
+
+#include "kestrel/activation_context.h"
