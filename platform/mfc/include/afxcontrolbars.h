@@ -1,0 +1,6 @@
+// The library's bars, buttons and their visual managers.
+#pragma once
+
+#include "afxext.h"
+#include "afxvisualmanager.h"
+#include "afxdrawmanager.h"
