@@ -1,0 +1,75 @@
+// Free functions both DLLs share: the browser version, the browser and shell
+// functions that not every system has, time stamps, strings, URL escaping and
+// the module's version text.
+#pragma once
+
+#include <afx.h>
+#include <guiddef.h>
+
+// ---------------------------------------------------------------------------
+// Browser version
+
+// The calling thread's emulated version when an outside host set one, else the
+// host executable's product version (0 when it has none).
+double GetHostIEVersion();
+BOOL IsIE8OrLater();
+BOOL IsIE7OrLater();
+BOOL IsIE55OrLater();
+// Index 0-7: 4.0, 5.0, 5.5, 6.0, 7.0, 8.0, 9.0, 10.0 for the calling thread;
+// any other index is ignored.
+void SetEmulatedIEVersion(int index);
+
+// A file's product version as a number: the major number plus the minor one
+// as a decimal fraction (5.50 gives 5.5, 8.16 gives 8.16); 0 when the file has
+// no readable version. GetHostIEVersion reads its host's this way.
+double GetProductVersionNumber(LPCWSTR fileName);
+
+// ---------------------------------------------------------------------------
+// Functions of the browser frame and the shell, bound by name when called.
+// Nothing is loaded: the module must already be in the process.
+
+// TRUE only when the browser frame says so; the first answer is kept.
+BOOL IsProtectedModeProcess();
+// E_NOTIMPL when the module or the function is missing.
+HRESULT CallIEShowSaveFileDialog(HWND hwnd, LPCWSTR initialFileName, LPCWSTR initialDir, LPCWSTR filter,
+                                 LPCWSTR defExt, DWORD filterIndex, DWORD flags, LPWSTR* destinationFilePath,
+                                 HANDLE* state);
+HRESULT CallIESaveFile(HANDLE state, LPCWSTR sourceFile);
+HRESULT CallIECancelSaveFile(HANDLE state);
+HRESULT CallSHGetKnownFolderPath(const GUID& folderId, DWORD flags, HANDLE token, PWSTR* path);
+
+// ---------------------------------------------------------------------------
+// Time and strings
+
+// Milliseconds since 1 January 1970 UTC.
+LONGLONG GetUnixTimeMs();
+
+// TRUE when an element equals the text, ignoring case.
+BOOL FindStringInArray(LPCTSTR text, const CStringArray& array);
+// font-size gives fontSize and -ms-filter MsFilter; a name without '-' is
+// copied unchanged. Always TRUE.
+BOOL CssNameToScriptName(LPCTSTR cssName, CString& scriptName);
+// Appends the non-empty pieces between the separators to the array (without
+// emptying it) and returns the number of separators found. A text without the
+// separator gives no piece at all.
+int SplitString(const CString& text, const CString& separator, CStringArray& array);
+// Empties the array and fills it with the pieces between the separators, inner
+// empty pieces included but an empty first or last piece dropped; returns the
+// count.
+int TokenizeString(const CString& text, const CString& separator, CStringArray& array);
+CString JoinStrings(const CStringArray& array, LPCTSTR separator);
+
+// One URL segment escaped ('%' and '/' included) or unescaped, in texts of at
+// most 2083 characters; the empty string when the result would not fit.
+CString EscapeUrl(LPCTSTR text);
+CString UnescapeUrl(LPCTSTR text);
+
+// ---------------------------------------------------------------------------
+// Module version
+
+// The module's product version, trailing ".0" parts dropped down to two
+// numbers: 5.1.0.0 gives 5.1, 10.0.0.0 gives 10.0, 5.1.2.3 stays; ".0" when
+// the module has no version.
+CString GetModuleVersionString(HMODULE module);
+// The text of a product version from its two version words, trimmed as above.
+CString FormatModuleVersion(DWORD productVersionMS, DWORD productVersionLS);
