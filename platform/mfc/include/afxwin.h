@@ -49,12 +49,17 @@ AFX_MODULE_STATE* AFXAPI AfxGetModuleState();
 AFX_MODULE_STATE* AFXAPI AfxGetStaticModuleState();
 AFX_MODULE_STATE* AFXAPI AfxGetAppModuleState();
 
-// Puts a module's state in force for a scope. There is one state per
-// deliverable, so this only keeps the nesting.
+// Puts a module's state in force for a scope, with the module's activation
+// context (from its manifest resource 2) active when it has one. There is
+// one state per deliverable, so the state part only keeps the nesting.
 struct AFX_MAINTAIN_STATE2 {
     explicit AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pModuleState);
     ~AFX_MAINTAIN_STATE2();
+    AFX_MAINTAIN_STATE2(const AFX_MAINTAIN_STATE2&) = delete;
+    AFX_MAINTAIN_STATE2& operator=(const AFX_MAINTAIN_STATE2&) = delete;
     AFX_MODULE_STATE* m_pPrevModuleState;
+    ULONG_PTR m_ulActCtxCookie = 0;
+    BOOL m_bValidActCtxCookie = FALSE;
 };
 typedef AFX_MAINTAIN_STATE2 AFX_MAINTAIN_STATE;
 #define AFX_MANAGE_STATE(p) AFX_MAINTAIN_STATE2 _ctlState(p);

@@ -40,9 +40,17 @@ AFX_MODULE_STATE* AFXAPI AfxGetAppModuleState() { return &State(); }
 AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pModuleState) : m_pPrevModuleState(t_current)
 {
     t_current = pModuleState;
+    HANDLE context = pModuleState ? kestrel::ModuleActCtx(pModuleState->m_hCurrentInstanceHandle) : nullptr;
+    if (context)
+        m_bValidActCtxCookie = ::ActivateActCtx(context, &m_ulActCtxCookie);
 }
 
-AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { t_current = m_pPrevModuleState; }
+AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2()
+{
+    if (m_bValidActCtxCookie)
+        ::DeactivateActCtx(0, m_ulActCtxCookie);
+    t_current = m_pPrevModuleState;
+}
 
 HINSTANCE AFXAPI AfxGetResourceHandle() { return AfxGetModuleState()->m_hCurrentResourceHandle; }
 void AFXAPI AfxSetResourceHandle(HINSTANCE hInstResource)

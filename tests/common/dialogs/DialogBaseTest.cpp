@@ -129,6 +129,23 @@ TEST(DialogBase, StyleContextActivatesResource2ForItsScope)
     EXPECT_EQ(kestrel::LiveActCtxCount(), live);  // released with the scope
 }
 
+TEST(DialogBase, TheModuleStateGuardActivatesTheModulesContext)
+{
+    HANDLE module = kestrel::ModuleActCtx(AfxGetInstanceHandle());
+    ASSERT_NE(module, nullptr);
+    {
+        AFX_MANAGE_STATE(AfxGetStaticModuleState());
+        EXPECT_EQ(kestrel::ActCtxDepth(), 1u);
+        EXPECT_EQ(kestrel::CurrentActCtx(), module);
+        {
+            AFX_MANAGE_STATE(AfxGetStaticModuleState());
+            EXPECT_EQ(kestrel::ActCtxDepth(), 2u);
+        }
+        EXPECT_EQ(kestrel::ActCtxDepth(), 1u);
+    }
+    EXPECT_EQ(kestrel::ActCtxDepth(), 0u);
+}
+
 TEST(DialogBase, SetWindowThemeThroughTheThemeLibraryOrNothing)
 {
     CWnd tree;
