@@ -119,9 +119,7 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T bytes)
     std::lock_guard<std::mutex> lock(MemoryMutex());
     std::uintptr_t h = g_nextBlock;
     g_nextBlock += 4;
-    Block& b = Blocks()[h];
-    b.bytes.assign(bytes ? bytes : 1, 0);
-    b.bytes.resize(bytes);
+    Blocks()[h].bytes.assign(bytes, 0);
     return reinterpret_cast<HGLOBAL>(h);
 }
 

@@ -219,6 +219,18 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPA
         if (GetCapture() == hwnd)
             ReleaseCapture();
         return 0;
+    case WM_RBUTTONUP: {
+        // The menu is asked for at the point on the screen.
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &pt);
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y));
+        return 0;
+    }
+    case WM_KEYUP:
+        // The menu key asks from the keyboard: no point.
+        if (wParam == VK_APPS)
+            SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return 0;
     case WM_CONTEXTMENU: {
         HWND parent = ParentOfChild(w);
         if (parent)

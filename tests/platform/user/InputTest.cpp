@@ -27,7 +27,7 @@ bool Watched(UINT m)
 {
     return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
            m == WM_MOUSEHOVER || m == WM_MOUSELEAVE || m == WM_CAPTURECHANGED || m == WM_SETFOCUS ||
-           m == WM_KILLFOCUS || m == WM_ACTIVATE || m == WM_COMMAND;
+           m == WM_KILLFOCUS || m == WM_ACTIVATE || m == WM_COMMAND || m == WM_CONTEXTMENU;
 }
 
 LRESULT CALLBACK RecordProc(HWND h, UINT m, WPARAM w, LPARAM l)
@@ -229,6 +229,41 @@ TEST(Input, PointerActivatesCapturesAndDoubleClicks)
     DestroyWindow(a);
     EXPECT_EQ(GetCapture(), nullptr);
     DestroyWindow(b);
+}
+
+// A right click and the menu key ask for a context menu; a child that does not
+// answer passes the question to its parent.
+TEST(Input, TheRightButtonAndTheMenuKeyAskForAContextMenu)
+{
+    HWND top = Popup(500, 500);
+    HWND child = CreateWindowExW(0, InputClass(), u"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(child, nullptr);
+    SetActiveWindow(top);
+    SetFocus(child);
+    Pump();
+    g_events.clear();
+
+    SetCursorPos(530, 540);
+    Mouse(MOUSEEVENTF_RIGHTDOWN);
+    Mouse(MOUSEEVENTF_RIGHTUP);
+    Pump();
+    auto asked = Of(child, {WM_CONTEXTMENU});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].wParam, reinterpret_cast<WPARAM>(child));
+    EXPECT_EQ(asked[0].lParam, MAKELPARAM(530, 540));  // screen coordinates
+    auto passed = Of(top, {WM_CONTEXTMENU});
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed[0].wParam, reinterpret_cast<WPARAM>(child));
+
+    g_events.clear();
+    Key(VK_APPS, false);
+    Key(VK_APPS, true);
+    Pump();
+    asked = Of(child, {WM_CONTEXTMENU});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].lParam, static_cast<LPARAM>(-1));
+    DestroyWindow(top);
 }
 
 TEST(Input, TrackMouseEventTellsHoverAndLeave)
