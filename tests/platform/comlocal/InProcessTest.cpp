@@ -2,6 +2,7 @@
 // apartment calls run in, the server-process count and single use.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -125,6 +126,12 @@ TEST_F(InProcessTest, CallsForASingleThreadedApartmentRunOnItsThread)
         SysFreeString(text);
         EXPECT_EQ(ActivateFromAnotherApartment(), S_OK);
     }
+    // A proxy's release reaches the apartment as a message of its own: let it
+    // run before the apartment ends.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (LiveObjects() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(LiveObjects(), 0);
     PostThreadMessageW(staThread, WM_QUIT, 0, 0);
     sta.join();
 }
