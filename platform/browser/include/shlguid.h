@@ -1,0 +1,13 @@
+// Service and component-category identifiers of the browser frame.
+#pragma once
+
+#include <guiddef.h>
+
+// The service a browser's sites answer with the browser object itself.
+inline constexpr GUID SID_SWebBrowserApp = ::kestrel::GuidFromLiteral("0002DF05-0000-0000-C000-000000000046");
+inline constexpr GUID SID_SInternetExplorer = SID_SWebBrowserApp;
+
+// Band categories: vertical explorer bars, horizontal (bottom) bars, desk bands.
+inline constexpr GUID CATID_DeskBand = ::kestrel::GuidFromLiteral("00021492-0000-0000-C000-000000000046");
+inline constexpr GUID CATID_InfoBand = ::kestrel::GuidFromLiteral("00021493-0000-0000-C000-000000000046");
+inline constexpr GUID CATID_CommBand = ::kestrel::GuidFromLiteral("00021494-0000-0000-C000-000000000046");
