@@ -639,44 +639,7 @@ KESTREL_API BOOL WINAPI RectVisible(HDC hdc, const RECT* lprect);
 // Drawing helpers that user32 provides on Windows. winuser.h may define the
 // same constants; each group is guarded so either header can come first.
 
-#ifndef COLOR_SCROLLBAR
-#define COLOR_SCROLLBAR 0
-#define COLOR_BACKGROUND 1
-#define COLOR_ACTIVECAPTION 2
-#define COLOR_INACTIVECAPTION 3
-#define COLOR_MENU 4
-#define COLOR_WINDOW 5
-#define COLOR_WINDOWFRAME 6
-#define COLOR_MENUTEXT 7
-#define COLOR_WINDOWTEXT 8
-#define COLOR_CAPTIONTEXT 9
-#define COLOR_ACTIVEBORDER 10
-#define COLOR_INACTIVEBORDER 11
-#define COLOR_APPWORKSPACE 12
-#define COLOR_HIGHLIGHT 13
-#define COLOR_HIGHLIGHTTEXT 14
-#define COLOR_BTNFACE 15
-#define COLOR_BTNSHADOW 16
-#define COLOR_GRAYTEXT 17
-#define COLOR_BTNTEXT 18
-#define COLOR_INACTIVECAPTIONTEXT 19
-#define COLOR_BTNHIGHLIGHT 20
-#define COLOR_3DDKSHADOW 21
-#define COLOR_3DLIGHT 22
-#define COLOR_INFOTEXT 23
-#define COLOR_INFOBK 24
-#define COLOR_HOTLIGHT 26
-#define COLOR_GRADIENTACTIVECAPTION 27
-#define COLOR_GRADIENTINACTIVECAPTION 28
-#define COLOR_MENUHILIGHT 29
-#define COLOR_MENUBAR 30
-#define COLOR_DESKTOP COLOR_BACKGROUND
-#define COLOR_3DFACE COLOR_BTNFACE
-#define COLOR_3DSHADOW COLOR_BTNSHADOW
-#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
-#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
-#define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
-#endif
+#include "kestrel/syscolors.h"
 
 #ifndef DT_TOP
 #define DT_TOP 0x00000000
@@ -811,11 +774,6 @@ typedef struct _ICONINFO {
 } ICONINFO, *PICONINFO;
 #endif
 
-#ifndef IMAGE_BITMAP
-#define IMAGE_BITMAP 0
-#define IMAGE_ICON 1
-#define IMAGE_CURSOR 2
-#endif
 
 #ifndef LR_DEFAULTCOLOR
 #define LR_DEFAULTCOLOR 0x00000000
@@ -827,9 +785,6 @@ typedef struct _ICONINFO {
 #define LR_SHARED 0x00008000
 #endif
 
-#ifndef ERROR_INVALID_CURSOR_HANDLE
-#define ERROR_INVALID_CURSOR_HANDLE 1402L
-#endif
 
 // Icons keep colours with alpha (or the mask's transparency); DestroyIcon
 // ends one. LoadImage reads RT_BITMAP and RT_GROUP_ICON resources, or .bmp
