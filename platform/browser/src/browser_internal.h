@@ -167,6 +167,8 @@ IWebBrowser2* AsWebBrowser2(WebBrowser* browser);
 IOleClientSite* AsClientSite(WebBrowser* browser);
 WebBrowser* ParentBrowser(WebBrowser* browser);  // null for the top
 WebBrowser* TopBrowser(WebBrowser* browser);
+// Whether the browser's documents follow version 9's tree (kVersion9Documents).
+bool MakesVersion9Documents(WebBrowser* browser);
 Document* BrowserDocument(WebBrowser* browser);
 std::u16string BrowserFrameName(WebBrowser* browser);
 HWND BrowserViewWindow(WebBrowser* browser);

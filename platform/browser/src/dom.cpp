@@ -173,8 +173,10 @@ public:
     bool shown = false;       // laid out and displayed
     LONG scrollTop = 0, scrollLeft = 0;
 
-    // Comments are elements too, named "!", so element walks and collections meet them.
-    bool IsElement() const { return kind != NodeKind::Text; }
+    // Before version 9 comments are elements too, named "!", so element walks
+    // and collections meet them.
+    bool commentIsElement = true;
+    bool IsElement() const { return kind == NodeKind::Element || (kind == NodeKind::Comment && commentIsElement); }
     const std::u16string* Attr(const std::u16string& name, bool exactCase = false) const
     {
         for (auto& [n, v] : attrs)
@@ -838,7 +840,12 @@ class HtmlDocument final : public IHTMLDocument2,
                            public Document {
 public:
     HtmlDocument(WebBrowser* owner, std::u16string url, std::string bytes, std::string charset)
-        : owner_(owner), url_(std::move(url)), source_(std::move(bytes)), charset_(std::move(charset)), window_(this)
+        : owner_(owner),
+          version9_(owner && MakesVersion9Documents(owner)),
+          url_(std::move(url)),
+          source_(std::move(bytes)),
+          charset_(std::move(charset)),
+          window_(this)
     {
     }
 
@@ -1311,7 +1318,7 @@ private:
             }
             for (unsigned i = 0; i < el.children.length; ++i) {
                 auto* child = static_cast<GumboNode*>(el.children.data[i]);
-                if (child->type == GUMBO_NODE_WHITESPACE && !KeepWhitespace(el, i))
+                if (child->type == GUMBO_NODE_WHITESPACE && !version9_ && !KeepWhitespace(el))
                     continue;
                 if (DomNode* c = Convert(child, n))
                     n->children.push_back(c);
@@ -1327,6 +1334,7 @@ private:
         }
         case GUMBO_NODE_COMMENT: {
             DomNode* n = NewNode(NodeKind::Comment, parent);
+            n->commentIsElement = !version9_;
             n->tag = u"!";
             n->text = ToUtf16(g->v.text.text);
             return n;
@@ -1336,31 +1344,19 @@ private:
         }
     }
 
-    // White space between blocks makes no node, so a block's previous sibling
-    // is the block before it; inside preformatted text and between inline
-    // elements it stays.
-    static bool KeepWhitespace(const GumboElement& parent, unsigned index)
+    // Before version 9 white space between elements makes no node, so an
+    // element's previous sibling is the element before it; inside
+    // preformatted text it stays.
+    static bool KeepWhitespace(const GumboElement& parent)
     {
         GumboTag t = parent.tag;
-        if (t == GUMBO_TAG_PRE || t == GUMBO_TAG_TEXTAREA || t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE ||
-            t == GUMBO_TAG_TITLE)
-            return true;
-        if (index == 0 || index + 1 >= parent.children.length)
-            return false;
-        auto inlineNode = [](GumboNode* n) {
-            if (n->type == GUMBO_NODE_TEXT)
-                return true;
-            if (n->type != GUMBO_NODE_ELEMENT)
-                return false;
-            std::string tag = gumbo_normalized_tagname(n->v.element.tag);
-            return !IsBlockTag(Upper(ToUtf16(tag)));
-        };
-        return inlineNode(static_cast<GumboNode*>(parent.children.data[index - 1])) &&
-               inlineNode(static_cast<GumboNode*>(parent.children.data[index + 1]));
+        return t == GUMBO_TAG_PRE || t == GUMBO_TAG_TEXTAREA || t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE ||
+               t == GUMBO_TAG_TITLE;
     }
 
     RefCount refs_;
     WebBrowser* owner_;
+    bool version9_;
     std::u16string url_;
     std::string source_;
     std::string charset_;

@@ -175,7 +175,7 @@ class WebBrowser final : public IWebBrowser2,
                          public IOleCommandTarget {
 public:
     // A top-level browser with its tab window under `parent`.
-    WebBrowser(HWND parent, DWORD flags) : top_(this)
+    WebBrowser(HWND parent, DWORD flags) : top_(this), version9_((flags & kVersion9Documents) != 0)
     {
         RegisterClasses();
         DWORD style = WS_CLIPCHILDREN | WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP);
@@ -204,7 +204,8 @@ public:
     }
 
     // A frame's browser inside `parent`'s document.
-    WebBrowser(WebBrowser* parent, std::u16string name) : top_(parent->top_), parent_(parent), name_(std::move(name))
+    WebBrowser(WebBrowser* parent, std::u16string name)
+        : top_(parent->top_), parent_(parent), name_(std::move(name)), version9_(parent->version9_)
     {
         view_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kViewClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                                 parent->view_, nullptr, nullptr, nullptr);
@@ -925,6 +926,7 @@ private:
     friend WebBrowser* ParentBrowser(WebBrowser*);
     friend WebBrowser* TopBrowser(WebBrowser*);
     friend Document* BrowserDocument(WebBrowser*);
+    friend bool MakesVersion9Documents(WebBrowser*);
     friend std::u16string BrowserFrameName(WebBrowser*);
     friend HWND BrowserViewWindow(WebBrowser*);
     friend class BandSiteImpl;
@@ -968,6 +970,7 @@ private:
     std::u16string name_;
     HWND tab_ = nullptr;
     HWND view_ = nullptr;
+    bool version9_ = false;
     Ref<Document> doc_;
     READYSTATE ready_ = READYSTATE_UNINITIALIZED;
     std::u16string url_;
@@ -1541,6 +1544,7 @@ IWebBrowser2* AsWebBrowser2(WebBrowser* browser) { return browser ? browser->Ifa
 WebBrowser* ParentBrowser(WebBrowser* browser) { return browser->parent_; }
 WebBrowser* TopBrowser(WebBrowser* browser) { return browser->top_; }
 Document* BrowserDocument(WebBrowser* browser) { return browser->doc_.get(); }
+bool MakesVersion9Documents(WebBrowser* browser) { return browser->version9_; }
 std::u16string BrowserFrameName(WebBrowser* browser) { return browser->name_; }
 HWND BrowserViewWindow(WebBrowser* browser) { return browser->view_; }
 IOleClientSite* AsClientSite(WebBrowser* browser) { return browser; }

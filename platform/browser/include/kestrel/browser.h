@@ -17,6 +17,11 @@ enum : DWORD {
     kLoadHelperObjects = 0x1,
     // Create, site and show the toolbar bands the registry lists.
     kLoadToolbars = 0x2,
+    // Make documents as a version 9 browser does: white space between
+    // elements is a text node, and comments are nodes outside the element
+    // tree. Without it, as version 8 does: white space between elements makes
+    // no node and comments are elements named "!".
+    kVersion9Documents = 0x4,
 };
 
 // A top-level browser on the calling thread, which must be in a
