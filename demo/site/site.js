@@ -1,0 +1,5 @@
+// Marks the page as seen by the script.
+function kestrelSampleGreeting() {
+  return "Loaded by the sample script";
+}
+var kestrelSampleLoaded = true;

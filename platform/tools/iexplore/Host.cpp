@@ -1,0 +1,545 @@
+#include "Host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <windows.h>
+#include <exdispid.h>
+#include <ocidl.h>
+#include <oleidl.h>
+#include <shlguid.h>
+
+#include <kestrel/responder.h>
+#include <kestrel/utf.h>
+
+namespace iexplore {
+
+using kestrel::browser::Frame;
+
+namespace {
+
+constexpr DWORD kLoadTimeoutMs = 20000;
+
+std::u16string U16(const std::string& s) { return kestrel::ToUtf16(s); }
+std::string U8(const std::u16string& s) { return kestrel::ToUtf8(s); }
+std::string BstrText(BSTR b) { return b ? U8(std::u16string(b, SysStringLen(b))) : std::string(); }
+
+std::string Quoted(const std::u16string& text)
+{
+    std::string s = U8(text), out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\', out += c;
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+bool SameObject(IUnknown* a, IUnknown* b)
+{
+    if (!a || !b)
+        return false;
+    IUnknown *ua = nullptr, *ub = nullptr;
+    a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ua));
+    b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ub));
+    bool same = ua && ua == ub;
+    if (ua)
+        ua->Release();
+    if (ub)
+        ub->Release();
+    return same;
+}
+
+// The explorer-bar bands the registry lists: the first vertical one and the
+// first bottom one, by braced class identifier.
+struct Bands {
+    std::u16string vertical, bottom;
+};
+
+Bands RegisteredBands()
+{
+    Bands bands;
+    HKEY classes = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS)
+        return bands;
+    char16_t vertical[40], bottom[40];
+    StringFromGUID2(CATID_InfoBand, vertical, 40);
+    StringFromGUID2(CATID_CommBand, bottom, 40);
+    for (DWORD i = 0;; ++i) {
+        char16_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(classes, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        std::u16string clsid(name, length);
+        for (auto [category, slot] : {std::pair{vertical, &bands.vertical}, std::pair{bottom, &bands.bottom}}) {
+            if (!slot->empty())
+                continue;
+            std::u16string key = clsid + u"\\Implemented Categories\\" + category;
+            HKEY k = nullptr;
+            if (RegOpenKeyExW(classes, key.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
+                RegCloseKey(k);
+                *slot = clsid;
+            }
+        }
+    }
+    RegCloseKey(classes);
+    return bands;
+}
+
+}  // namespace
+
+// Counts the loads of a tab's top document that ended, well or not.
+class TabEvents final : public IDispatch {
+public:
+    explicit TabEvents(IWebBrowser2* top) : top_(top)
+    {
+        IConnectionPointContainer* container = nullptr;
+        if (SUCCEEDED(top->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
+            if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &point_)) &&
+                FAILED(point_->Advise(static_cast<IDispatch*>(this), &cookie_))) {
+                point_->Release();
+                point_ = nullptr;
+            }
+            container->Release();
+        }
+    }
+    // On the tab's thread.
+    void Unadvise()
+    {
+        if (point_) {
+            point_->Unadvise(cookie_);
+            point_->Release();
+            point_ = nullptr;
+        }
+    }
+    long Loads() const { return loads_; }
+    long Errors() const { return errors_; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_DWebBrowserEvents2) {
+            *ppv = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        ULONG n = --refs_;
+        if (n == 0)
+            delete this;
+        return n;
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT* n) override
+    {
+        if (n)
+            *n = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* dp, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        // The browser argument comes first, so it is the last of the reversed list.
+        auto fromTop = [&] {
+            if (!dp || dp->cArgs == 0)
+                return false;
+            const VARIANT& v = dp->rgvarg[dp->cArgs - 1];
+            IUnknown* who = v.vt == VT_DISPATCH ? v.pdispVal : v.vt == VT_UNKNOWN ? v.punkVal : nullptr;
+            return SameObject(who, top_);
+        };
+        if (id == DISPID_DOCUMENTCOMPLETE && fromTop())
+            ++loads_;
+        else if (id == DISPID_NAVIGATEERROR && fromTop()) {
+            ++errors_;
+            ++loads_;
+        }
+        return S_OK;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+    std::atomic<long> loads_{0};
+    std::atomic<long> errors_{0};
+    IWebBrowser2* top_;  // not held: the sink lives within the browser's life
+    IConnectionPoint* point_ = nullptr;
+    DWORD cookie_ = 0;
+};
+
+std::string TargetUrl(const std::string& text, const std::string& current)
+{
+    if (text.find("://") != std::string::npos || text.rfind("about:", 0) == 0 || text.rfind("res:", 0) == 0 ||
+        text.rfind("file:", 0) == 0)
+        return text;
+    // A name that is no file here is a page next to the current one.
+    struct stat st{};
+    size_t slash = current.rfind('/');
+    if (stat(text.c_str(), &st) != 0 && current.find("://") != std::string::npos && slash != std::string::npos &&
+        slash > current.find("://") + 2)
+        return current.substr(0, slash + 1) + (text[0] == '/' ? text.substr(1) : text);
+    std::string path = text;
+    if (!path.empty() && path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd))
+            path = std::string(cwd) + "/" + path;
+    }
+    return "file://" + path;
+}
+
+Host::Host(int width, int height) : frame_(Frame::Create(width, height))
+{
+    // A prompt that no "answer" command was waiting for takes its default;
+    // the person at the terminal sees what it was.
+    kestrel::Responder::Instance().SetAnswerer([](const kestrel::Prompt& prompt) -> std::optional<kestrel::Answer> {
+        std::cout << "prompt " << prompt.kind << " " << Quoted(prompt.text) << " " << Quoted(prompt.caption)
+                  << " (no answer given: the default)\n"
+                  << std::flush;
+        return std::nullopt;
+    });
+}
+
+Host::~Host()
+{
+    kestrel::Responder::Instance().SetAnswerer(nullptr);
+    if (!frame_)
+        return;
+    for (int i = 0; i < static_cast<int>(events_.size()); ++i) {
+        TabEvents* e = events_[i];
+        if (!e)
+            continue;
+        frame_->RunOnTab(i, [e](IWebBrowser2*) { e->Unadvise(); });
+        e->Release();
+    }
+    frame_.reset();
+}
+
+TabEvents* Host::Events(int tab)
+{
+    if (tab < 0)
+        return nullptr;
+    if (static_cast<int>(events_.size()) <= tab)
+        events_.resize(tab + 1, nullptr);
+    // Tabs that a page opened have no sink yet.
+    if (!events_[tab])
+        frame_->RunOnTab(tab, [&](IWebBrowser2* b) { events_[tab] = new TabEvents(b); });
+    return events_[tab];
+}
+
+bool Host::NewTab(const std::string& url)
+{
+    int tab = frame_->NewTab();
+    if (tab < 0)
+        return false;
+    Events(tab);
+    if (url.empty())
+        return true;
+    return Navigate(url, std::cout);
+}
+
+bool Host::WaitLoaded(int tab, long before, std::ostream& out)
+{
+    TabEvents* events = Events(tab);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoadTimeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+        bool done = false;
+        if (events && events->Loads() > before)
+            frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
+                READYSTATE state = READYSTATE_UNINITIALIZED;
+                b->get_ReadyState(&state);
+                done = state == READYSTATE_COMPLETE;
+            });
+        if (done)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    out << "error: the page did not finish loading\n";
+    return false;
+}
+
+void Host::PrintPage(int tab, std::ostream& out)
+{
+    std::string url, title;
+    frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
+        BSTR u = nullptr, t = nullptr;
+        b->get_LocationURL(&u);
+        b->get_LocationName(&t);
+        url = BstrText(u);
+        title = BstrText(t);
+        SysFreeString(u);
+        SysFreeString(t);
+    });
+    out << "page " << tab << " " << url << " " << Quoted(U16(title)) << "\n";
+}
+
+std::string Host::CurrentUrl(int tab)
+{
+    std::string current;
+    frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
+        BSTR u = nullptr;
+        b->get_LocationURL(&u);
+        current = BstrText(u);
+        SysFreeString(u);
+    });
+    return current;
+}
+
+bool Host::Navigate(const std::string& url, std::ostream& out, const std::string& base)
+{
+    int tab = frame_->SelectedTab();
+    TabEvents* events = Events(tab);
+    long before = events ? events->Loads() : 0;
+    long errors = events ? events->Errors() : 0;
+    HRESULT hr = E_FAIL;
+    std::u16string target = U16(TargetUrl(url, base.empty() ? CurrentUrl(tab) : base));
+    frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
+        BSTR u = SysAllocStringLen(target.data(), static_cast<UINT>(target.size()));
+        hr = b->Navigate(u, nullptr, nullptr, nullptr, nullptr);
+        SysFreeString(u);
+    });
+    if (FAILED(hr)) {
+        out << "error: navigation refused (0x" << std::hex << static_cast<unsigned long>(hr) << std::dec << ")\n";
+        return false;
+    }
+    if (!WaitLoaded(tab, before, out))
+        return false;
+    if (events && events->Errors() > errors)
+        out << "error: navigation failed\n";
+    PrintPage(tab, out);
+    return true;
+}
+
+bool Host::BarShown(int tab, const std::u16string& clsid)
+{
+    bool shown = false;
+    frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
+        BSTR name = SysAllocStringLen(clsid.data(), static_cast<UINT>(clsid.size()));
+        VARIANT v;
+        VariantInit(&v);
+        if (SUCCEEDED(b->GetProperty(name, &v)) && v.vt == VT_UNKNOWN && v.punkVal) {
+            IOleWindow* window = nullptr;
+            HWND hwnd = nullptr;
+            if (SUCCEEDED(v.punkVal->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
+                window->GetWindow(&hwnd);
+                window->Release();
+            }
+            // The band's window shows only while its bar does.
+            shown = hwnd && IsWindowVisible(hwnd);
+        }
+        VariantClear(&v);
+        SysFreeString(name);
+    });
+    return shown;
+}
+
+bool Host::ShowBar(int tab, const std::u16string& clsid, bool show)
+{
+    HRESULT hr = E_FAIL;
+    frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
+        VARIANT id, flag;
+        VariantInit(&id);
+        VariantInit(&flag);
+        id.vt = VT_BSTR;
+        id.bstrVal = SysAllocStringLen(clsid.data(), static_cast<UINT>(clsid.size()));
+        flag.vt = VT_BOOL;
+        flag.boolVal = show ? VARIANT_TRUE : VARIANT_FALSE;
+        hr = b->ShowBrowserBar(&id, &flag, nullptr);
+        VariantClear(&id);
+    });
+    return SUCCEEDED(hr);
+}
+
+void Host::Toggle(std::ostream& out)
+{
+    // Until the bar's own road is there, the host shows and hides the band
+    // of the current location straight through the browser.
+    Bands bands = RegisteredBands();
+    const std::u16string& clsid = location_ == 3 ? bands.bottom : bands.vertical;
+    if (clsid.empty()) {
+        out << "error: no " << (location_ == 3 ? "bottom" : "vertical") << " bar band is registered\n";
+        return;
+    }
+    int tab = frame_->SelectedTab();
+    bool show = !BarShown(tab, clsid);
+    if (!ShowBar(tab, clsid, show)) {
+        out << "error: the browser could not " << (show ? "show" : "hide") << " the band " << U8(clsid) << "\n";
+        return;
+    }
+    out << "bar " << (show ? "shown" : "hidden") << " " << U8(clsid) << " (through ShowBrowserBar)\n";
+}
+
+void Host::Location(int location, std::ostream& out)
+{
+    if (location == 1) {
+        out << "error: location 1 (the detached window) needs the bar's component manager; the host can "
+               "show the bands only\n";
+        return;
+    }
+    if (location != 2 && location != 3) {
+        out << "error: location is 1, 2 or 3\n";
+        return;
+    }
+    Bands bands = RegisteredBands();
+    const std::u16string& from = location == 3 ? bands.vertical : bands.bottom;
+    const std::u16string& to = location == 3 ? bands.bottom : bands.vertical;
+    int tab = frame_->SelectedTab();
+    bool wasShown = (!from.empty() && BarShown(tab, from)) || (!to.empty() && BarShown(tab, to));
+    location_ = location;
+    if (!wasShown) {
+        out << "location " << location << " (the bar is hidden)\n";
+        return;
+    }
+    if (to.empty()) {
+        out << "error: no " << (location == 3 ? "bottom" : "vertical") << " bar band is registered\n";
+        return;
+    }
+    if (!from.empty())
+        ShowBar(tab, from, false);
+    ShowBar(tab, to, true);
+    out << "location " << location << " bar shown " << U8(to) << " (through ShowBrowserBar)\n";
+}
+
+void Host::PrintTree(HWND window, int depth, std::ostream& out)
+{
+    char16_t cls[256] = {};
+    char16_t text[512] = {};
+    GetClassNameW(window, cls, 256);
+    GetWindowTextW(window, text, 512);
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << U8(std::u16string(cls)) << " id=" << GetDlgCtrlID(window) << " "
+        << Quoted(text) << " " << (IsWindowVisible(window) ? "visible" : "hidden") << "\n";
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        PrintTree(child, depth + 1, out);
+}
+
+namespace {
+
+// A person's answer to the next prompt: a button by its name or number, and
+// the text as it stands (for dialogs that take text).
+kestrel::Answer ParseAnswer(const std::string& text)
+{
+    static const std::pair<const char*, long> kButtons[] = {
+        {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+        {"ignore", IDIGNORE}, {"yes", IDYES}, {"no", IDNO},
+    };
+    kestrel::Answer answer;
+    answer.text = U16(text);
+    std::string lower = text;
+    for (auto& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& [name, value] : kButtons)
+        if (lower == name)
+            answer.value = value;
+    char* end = nullptr;
+    long number = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && end && *end == 0)
+        answer.value = number;
+    return answer;
+}
+
+}  // namespace
+
+bool Host::Command(const std::string& raw, std::ostream& out)
+{
+    std::string line = raw;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#')
+        return true;
+    line = line.substr(start);
+    size_t space = line.find(' ');
+    std::string word = line.substr(0, space);
+    std::string rest = space == std::string::npos ? std::string() : line.substr(line.find_first_not_of(' ', space));
+    int tab = frame_->SelectedTab();
+
+    if (word == "quit")
+        return false;
+    if (word == "navigate") {
+        if (rest.empty())
+            out << "error: navigate URL\n";
+        else
+            Navigate(rest, out);
+    } else if (word == "back" || word == "reload") {
+        TabEvents* events = Events(tab);
+        long before = events ? events->Loads() : 0;
+        HRESULT hr = E_FAIL;
+        frame_->RunOnTab(tab, [&](IWebBrowser2* b) { hr = word == "back" ? b->GoBack() : b->Refresh(); });
+        if (FAILED(hr)) {
+            out << "error: " << (word == "back" ? "no page to go back to" : "nothing to reload") << "\n";
+        } else if (word == "back") {
+            if (WaitLoaded(tab, before, out))
+                PrintPage(tab, out);
+        } else {
+            // A reload fires no completion of its own: it is done once the
+            // browser and every frame are complete again.
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoadTimeoutMs);
+            bool done = false;
+            while (!done && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
+                    READYSTATE state = READYSTATE_UNINITIALIZED;
+                    b->get_ReadyState(&state);
+                    done = state == READYSTATE_COMPLETE;
+                });
+            }
+            if (done)
+                PrintPage(tab, out);
+            else
+                out << "error: the page did not finish loading\n";
+        }
+    } else if (word == "toggle") {
+        Toggle(out);
+    } else if (word == "location") {
+        Location(std::atoi(rest.c_str()), out);
+    } else if (word == "resize") {
+        int w = 0, h = 0;
+        if (std::sscanf(rest.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+            out << "error: resize WxH\n";
+        } else {
+            frame_->Resize(w, h);
+            RECT r{};
+            GetWindowRect(frame_->Window(), &r);
+            out << "size " << (r.right - r.left) << "x" << (r.bottom - r.top) << "\n";
+        }
+    } else if (word == "answer") {
+        kestrel::Responder::Instance().QueueAnswer("", ParseAnswer(rest));
+        out << "answer queued " << Quoted(U16(rest)) << "\n";
+    } else if (word == "tree") {
+        PrintTree(frame_->Window(), 0, out);
+        out << "end of tree\n";
+    } else if (word == "newtab") {
+        // A page name opens next to the page of the tab the command came from.
+        std::string base = CurrentUrl(tab);
+        if (NewTab(std::string()) && !rest.empty())
+            Navigate(rest, out, base);
+        out << "tab " << frame_->SelectedTab() << " of " << frame_->TabCount() << "\n";
+    } else {
+        out << "error: unknown command " << word
+            << " (navigate URL, back, reload, toggle, location 1|2|3, resize WxH, answer TEXT, tree, "
+               "newtab [URL], quit)\n";
+    }
+    out.flush();
+    return true;
+}
+
+}  // namespace iexplore
