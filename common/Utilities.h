@@ -73,3 +73,40 @@ CString UnescapeUrl(LPCTSTR text);
 CString GetModuleVersionString(HMODULE module);
 // The text of a product version from its two version words, trimmed as above.
 CString FormatModuleVersion(DWORD productVersionMS, DWORD productVersionLS);
+
+// ---------------------------------------------------------------------------
+// Browser and document functions. Each holds its own references for the call;
+// FALSE or null when any step fails.
+
+struct IWebBrowser2;
+struct IHTMLDocument2;
+
+// The page's rectangle in screen coordinates: the document window's screen
+// origin and the document element's offset size.
+BOOL GetDocumentScreenRect(RECT& rect, IWebBrowser2* browser);
+// The window that shows the browser's document.
+BOOL GetDocumentWindowHandle(IWebBrowser2* browser, HWND& window);
+// That window and a device context of the whole window, which the caller
+// releases.
+BOOL GetDocumentWindowDC(IWebBrowser2* browser, HWND& window, HDC& dc);
+// The outermost parent of the browser's document window.
+HWND GetBrowserTopWindow(IWebBrowser2* browser);
+// The same for the browser that shows the document.
+HWND GetSiteTopWindow(IHTMLDocument2* document);
+// The first BASE element's href when it has one, else the document's URL.
+BOOL GetDocumentBaseHref(IHTMLDocument2* document, CString& href);
+// "<IFRAME>" or "<FRAME>" (the parent is a frameset), then " name=" and
+// " src=" when the frame has them.
+void GetFrameLabel(IHTMLDocument2* frameDocument, IHTMLDocument2* parentDocument, CString& label);
+
+// ---------------------------------------------------------------------------
+// Fetching the text behind a URL
+
+// The text of the URL (combined with the base): from the browser cache, else,
+// unless cacheOnly, from the network. Exceptions of either step count as
+// failure.
+BOOL GetUrlText(LPCTSTR baseUrl, LPCTSTR url, CString& text, BOOL cacheOnly);
+BOOL GetUrlTextFromCache(LPCTSTR baseUrl, LPCTSTR url, CString& text);
+BOOL GetUrlTextFromNetwork(LPCTSTR baseUrl, LPCTSTR url, CString& text);
+// The cached copy of the document's URL.
+BOOL GetDocumentSourceFromCache(IHTMLDocument2* document, CString& text);
