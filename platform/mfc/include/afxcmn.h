@@ -4,6 +4,7 @@
 #pragma once
 
 #include "afxwin.h"
+#include "kestrel/afx_commctrl.h"
 
 typedef struct _IMAGEINFO {
     HBITMAP hbmImage;

@@ -4,3 +4,4 @@
 #include "afxext.h"
 #include "afxvisualmanager.h"
 #include "afxdrawmanager.h"
+#include "afxtoolbar.h"

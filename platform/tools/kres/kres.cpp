@@ -986,12 +986,12 @@ public:
         handlers_["DLGINIT"] = [this](const ResourceName& n) { GenericResource(n, Numbered(240)); };
         handlers_["MENU"] = [this](const ResourceName& n) { Menu(n, false); };
         handlers_["MENUEX"] = [this](const ResourceName& n) { Menu(n, true); };
-        // Kinds with a syntax of their own that kres does not compile yet:
-        // they are skipped with a warning, so their lookups fail at run time.
         handlers_["DIALOG"] = [this](const ResourceName& n) { Dialog(n, false); };
         handlers_["DIALOGEX"] = [this](const ResourceName& n) { Dialog(n, true); };
-        for (const char* kind : {"ACCELERATORS", "TOOLBAR"})
-            handlers_[kind] = [this, kind](const ResourceName&) { SkipBlockStatement(kind); };
+        handlers_["TOOLBAR"] = [this](const ResourceName& n) { Toolbar(n); };
+        // A kind with a syntax of its own that kres does not compile yet: it
+        // is skipped with a warning, so its lookups fail at run time.
+        handlers_["ACCELERATORS"] = [this](const ResourceName&) { SkipBlockStatement("ACCELERATORS"); };
         handlers_["BITMAP"] = [this](const ResourceName& n) { BitmapResource(n); };
         handlers_["ICON"] = [this](const ResourceName& n) { IconResource(n); };
         handlers_["CURSOR"] = [this](const ResourceName&) { SkipFileStatement("CURSOR"); };
@@ -1877,6 +1877,39 @@ private:
     }
 
     // BITMAP "file.bmp": the file without its 14-byte file header (RT_BITMAP).
+    // TOOLBAR width, height BEGIN BUTTON id | SEPARATOR ... END: version 1,
+    // the image size and the command ids (0 for a separator), all words.
+    void Toolbar(const ResourceName& name)
+    {
+        std::string where = Peek().where;
+        uint32_t language = Options();
+        uint32_t width = Number() & 0xFFFF;
+        SkipComma();
+        uint32_t height = Number() & 0xFFFF;
+        ExpectBegin();
+        std::vector<uint32_t> items;
+        while (!IsEnd()) {
+            if (AtEnd())
+                throw Error(where + ": END expected");
+            const Token& t = Next();
+            if (IsIdent(t, "BUTTON"))
+                items.push_back(Number() & 0xFFFF);
+            else if (IsIdent(t, "SEPARATOR"))
+                items.push_back(0);
+            else
+                throw Error(t.where + ": BUTTON or SEPARATOR expected");
+        }
+        ++i_;
+        Bytes data;
+        data.Word(1);
+        data.Word(width);
+        data.Word(height);
+        data.Word(uint32_t(items.size()));
+        for (uint32_t id : items)
+            data.Word(id);
+        Add(Numbered(241), name, language, data.b, where);
+    }
+
     void BitmapResource(const ResourceName& name)
     {
         std::string where = Peek().where;

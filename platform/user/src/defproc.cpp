@@ -263,6 +263,7 @@ void AddSystemClasses(State& s)
     AddDialogClass(s);
     AddControlClasses(s);
     AddScrollBarClass(s);
+    AddCommonControlClasses(s);
 }
 
 }  // namespace kestrel::user

@@ -281,6 +281,7 @@ void AddSystemClasses(State& s);  // while the state is made
 void AddDialogClass(State& s);
 void AddControlClasses(State& s);  // controls.cpp
 void AddScrollBarClass(State& s);  // scroll.cpp
+void AddCommonControlClasses(State& s);  // commctrl_*.cpp
 ATOM AddClassLocked(State& s, const WNDCLASSEXW& wc, bool system);
 std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name, HINSTANCE instance);
 bool SameName(const std::u16string& a, const char16_t* b);

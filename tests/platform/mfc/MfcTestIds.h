@@ -9,3 +9,7 @@
 #define IDM_SAMPLE 301
 #define ID_FIRST 40001
 #define ID_SECOND 40002
+#define IDR_TOOLS 401
+#define ID_TOOL_A 40010
+#define ID_TOOL_B 40011
+#define ID_TOOL_C 40012

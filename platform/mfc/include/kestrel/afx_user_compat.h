@@ -47,24 +47,5 @@
 #define MSGF_MENU 2
 #endif
 
-// commctrl.h: image-list flags (the class library's CImageList keeps its
-// own images)
-#ifndef ILC_MASK
-#define ILC_MASK 0x00000001
-#define ILC_COLOR 0x00000000
-#define ILC_COLORDDB 0x000000FE
-#define ILC_COLOR4 0x00000004
-#define ILC_COLOR8 0x00000008
-#define ILC_COLOR16 0x00000010
-#define ILC_COLOR24 0x00000018
-#define ILC_COLOR32 0x00000020
-#define ILD_NORMAL 0x00000000
-#define ILD_TRANSPARENT 0x00000001
-#define ILD_MASK 0x00000010
-#define ILD_BLEND25 0x00000002
-#define ILD_BLEND50 0x00000004
-#define ILD_SELECTED ILD_BLEND50
-#define ILD_FOCUS ILD_BLEND25
-#define CLR_NONE 0xFFFFFFFFL
-#define CLR_DEFAULT 0xFF000000L
-#endif
+// The image-list flags and colours live with the common controls.
+#include <commctrl.h>
