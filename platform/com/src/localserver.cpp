@@ -292,6 +292,69 @@ ClassTable& Classes()
     return *table;
 }
 
+// Connections are served by threads that stay a few seconds for the next one
+// once theirs ends, so a burst of requests does not start a thread each.
+class ConnectionWorkers {
+public:
+    void Serve(int conn, RegistrationPtr reg)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        queue_.push_back({conn, std::move(reg)});
+        if (idle_ > 0) {
+            cv_.notify_one();
+            return;
+        }
+        lock.unlock();
+        try {
+            std::thread([this] { Run(); }).detach();
+        } catch (...) {
+            lock.lock();
+            for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+                if (it->conn == conn) {
+                    ::close(conn);
+                    queue_.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+
+private:
+    struct Pending {
+        int conn;
+        RegistrationPtr reg;
+    };
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            ++idle_;
+            bool got = cv_.wait_for(lock, std::chrono::seconds(5), [this] { return !queue_.empty(); });
+            --idle_;
+            if (!got)
+                return;
+            Pending next = std::move(queue_.front());
+            queue_.erase(queue_.begin());
+            lock.unlock();
+            ServeClassConnection(next.conn, std::move(next.reg));
+            lock.lock();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Pending> queue_;
+    int idle_ = 0;
+};
+
+// Never destroyed: its threads may still be serving while the process exits.
+ConnectionWorkers& Workers()
+{
+    static auto* workers = new ConnectionWorkers;
+    return *workers;
+}
+
 void AcceptLoop(int fd, std::weak_ptr<Registration> weak)
 {
     for (;;) {
@@ -314,11 +377,7 @@ void AcceptLoop(int fd, std::weak_ptr<Registration> weak)
             ::close(conn);
             return;
         }
-        try {
-            std::thread([conn, reg] { ServeClassConnection(conn, reg); }).detach();
-        } catch (...) {
-            ::close(conn);
-        }
+        Workers().Serve(conn, std::move(reg));
     }
 }
 
