@@ -569,6 +569,7 @@ TEST_P(SelectorDifferential, AgreesWithTheStandardOnGeneratedPages)
     std::vector<std::string> sources = {kRealWorldSheet};
     for (const char* file : {"site.css", "hacks.css", "modern.css"})
         sources.push_back(ReadFile(std::string(KESTREL_SHEETS_DIR) + "/" + file));
+    sources.push_back(ReadFile(KESTREL_SAMPLE_SITE_SHEET));
     size_t sheetSelectors = 0;
     for (auto& css : sources) {
         for (auto& text : SheetSelectors(css)) {
