@@ -183,7 +183,7 @@ const std::map<std::string, VARTYPE>& BaseTypes()
     return types;
 }
 
-bool ParseType(std::string_view s, TypeSpec* out)
+bool ParseType(std::string_view s, ParsedType* out)
 {
     auto wrapped = [&](std::string_view prefix, std::string_view* inner) {
         if (s.size() > prefix.size() + 1 && s.substr(0, prefix.size()) == prefix && s[prefix.size()] == '(' &&
@@ -196,7 +196,7 @@ bool ParseType(std::string_view s, TypeSpec* out)
     std::string_view inner;
     if (wrapped("ptr", &inner) || wrapped("safearray", &inner)) {
         out->vt = s[0] == 'p' ? VT_PTR : VT_SAFEARRAY;
-        out->inner = std::make_shared<TypeSpec>();
+        out->inner = std::make_shared<ParsedType>();
         return ParseType(inner, out->inner.get());
     }
     if (wrapped("ref", &inner)) {
@@ -255,7 +255,7 @@ struct Reader {
             return Fail("bad version");
         return true;
     }
-    bool Type(const char* key, TypeSpec* out)
+    bool Type(const char* key, ParsedType* out)
     {
         const Field* f = rec->Find(key);
         if (!f)

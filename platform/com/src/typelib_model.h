@@ -12,16 +12,16 @@
 namespace kestrel::com::tlb {
 
 // A type as written in the file; resolved to a TYPEDESC when loaded.
-struct TypeSpec {
+struct ParsedType {
     VARTYPE vt = VT_EMPTY;         // VT_PTR, VT_SAFEARRAY, VT_USERDEFINED or a base type
-    std::shared_ptr<TypeSpec> inner; // VT_PTR, VT_SAFEARRAY
+    std::shared_ptr<ParsedType> inner; // VT_PTR, VT_SAFEARRAY
     std::u16string ref;            // VT_USERDEFINED: the type's name
 };
 
 struct ParamDef {
     std::u16string name;
     USHORT flags = 0;
-    TypeSpec type;
+    ParsedType type;
 };
 
 struct FuncDef {
@@ -30,7 +30,7 @@ struct FuncDef {
     WORD flags = 0;
     int slot = 0;
     std::u16string name, doc;
-    TypeSpec ret;
+    ParsedType ret;
     std::vector<ParamDef> params;
 };
 
@@ -39,7 +39,7 @@ struct VarDef {
     VARKIND kind = VAR_DISPATCH;
     WORD flags = 0;
     std::u16string name, doc;
-    TypeSpec type;
+    ParsedType type;
     LONG value = 0; // VAR_CONST
 };
 

@@ -116,20 +116,20 @@ int TypeInfoImpl::VtableSlots() const
     return slots;
 }
 
-bool TypeInfoImpl::MakeTypeDesc(const TypeSpec& spec, TYPEDESC* out, std::string* error)
+bool TypeInfoImpl::MakeTypeDesc(const ParsedType& type, TYPEDESC* out, std::string* error)
 {
-    out->vt = spec.vt;
+    out->vt = type.vt;
     out->lptdesc = nullptr;
-    if (spec.vt == VT_PTR || spec.vt == VT_SAFEARRAY) {
+    if (type.vt == VT_PTR || type.vt == VT_SAFEARRAY) {
         typedescs_.emplace_back();
         TYPEDESC* inner = &typedescs_.back();
-        if (!spec.inner || !MakeTypeDesc(*spec.inner, inner, error))
+        if (!type.inner || !MakeTypeDesc(*type.inner, inner, error))
             return false;
         out->lptdesc = inner;
-    } else if (spec.vt == VT_USERDEFINED) {
-        TypeInfoImpl* target = lib_->FindByName(spec.ref, false);
+    } else if (type.vt == VT_USERDEFINED) {
+        TypeInfoImpl* target = lib_->FindByName(type.ref, false);
         if (!target) {
-            *error = "unknown type " + ToUtf8(spec.ref) + " in " + ToUtf8(def_->name);
+            *error = "unknown type " + ToUtf8(type.ref) + " in " + ToUtf8(def_->name);
             return false;
         }
         out->hreftype = target->SelfRef();

@@ -77,7 +77,7 @@ public:
     TypeInfoImpl* twin_ = nullptr; // dual dispatch view -> its interface view
 
 private:
-    bool MakeTypeDesc(const TypeSpec& spec, TYPEDESC* out, std::string* error);
+    bool MakeTypeDesc(const ParsedType& type, TYPEDESC* out, std::string* error);
     const FuncEntry* FindFuncEntry(MEMBERID memid) const;
     const VarEntry* FindVar(MEMBERID memid) const;
 

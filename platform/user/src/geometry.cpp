@@ -44,11 +44,11 @@ void Offset(RECT* r, int dx, int dy)
 SIZE ParseScreenSize()
 {
     SIZE size{1280, 1024};
-    const char* spec = std::getenv("KESTREL_SCREEN_SIZE");
-    if (!spec)
+    const char* text = std::getenv("KESTREL_SCREEN_SIZE");
+    if (!text)
         return size;
     char* end = nullptr;
-    long w = std::strtol(spec, &end, 10);
+    long w = std::strtol(text, &end, 10);
     if (!end || (*end != 'x' && *end != 'X'))
         return size;
     char* end2 = nullptr;
