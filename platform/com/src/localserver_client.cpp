@@ -272,7 +272,8 @@ HRESULT Activate(MessageType first, REFCLSID clsid, REFIID riid, void** ppv)
     auto pause = std::chrono::milliseconds(5);
     hr = CO_E_SERVER_EXEC_FAILURE;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Round up: a truncated remainder would end the wait up to a millisecond early.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
         a = TryBind(path, first, clsid, riid, left);
