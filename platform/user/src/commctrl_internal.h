@@ -119,6 +119,43 @@ inline void Fill(HDC dc, const RECT& r, COLORREF c)
     DeleteObject(b);
 }
 
+// The frame of a custom-drawn control's paint: the pre-paint notification, the
+// background and the font, then `items` (given the device context, the client
+// rectangle, the pre-paint answer and the background colour; it answers false
+// when the control went away during a notification), then the post-paint
+// notification. `lookup` finds the control's state again after a notification.
+template <typename CustomDraw, typename Lookup, typename Items>
+void PaintCustomDrawn(HWND h, CustomDraw& cd, Lookup lookup, Items items)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    if (CanDraw(dc)) {
+        RECT client;
+        GetClientRect(h, &client);
+        cd.nmcd.dwDrawStage = CDDS_PREPAINT;
+        cd.nmcd.hdc = dc;
+        cd.nmcd.rc = client;
+        LRESULT want = Notify(h, NM_CUSTOMDRAW, &cd.nmcd.hdr);
+        auto* state = lookup(h);
+        if (state && !(want & CDRF_SKIPDEFAULT)) {
+            COLORREF bk = state->bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : state->bk;
+            Fill(dc, client, bk);
+            HGDIOBJ oldFont = state->font ? SelectObject(dc, state->font) : nullptr;
+            SetBkMode(dc, 1);
+            bool alive = items(dc, client, want, bk);
+            if (oldFont)
+                SelectObject(dc, oldFont);
+            if (alive && (want & CDRF_NOTIFYPOSTPAINT)) {
+                cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
+                cd.nmcd.rc = client;
+                cd.nmcd.dwItemSpec = 0;
+                Notify(h, NM_CUSTOMDRAW, &cd.nmcd.hdr);
+            }
+        }
+    }
+    EndPaint(h, &ps);
+}
+
 inline std::u16string CopyIn(LPCWSTR s) { return s && s != LPSTR_TEXTCALLBACKW ? std::u16string(s) : std::u16string(); }
 
 inline void CopyOut(const std::u16string& s, LPWSTR buffer, int size)

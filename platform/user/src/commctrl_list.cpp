@@ -394,30 +394,10 @@ int HitTest(HWND h, List* l, LVHITTESTINFO* info, bool subItems)
     return row;
 }
 
-void Paint(HWND h, List* l)
+// The rows of a paint; false when the list went away during a notification.
+bool PaintRows(HWND h, NMLVCUSTOMDRAW& cd, HDC dc, const RECT& client, LRESULT want, COLORREF bk)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    if (!CanDraw(dc)) {
-        EndPaint(h, &ps);
-        return;
-    }
-    RECT client;
-    GetClientRect(h, &client);
-    NMLVCUSTOMDRAW cd{};
-    cd.nmcd.dwDrawStage = CDDS_PREPAINT;
-    cd.nmcd.hdc = dc;
-    cd.nmcd.rc = client;
-    LRESULT want = Notify(h, NM_CUSTOMDRAW, &cd.nmcd.hdr);
-    l = L(h);
-    if (!l || (want & CDRF_SKIPDEFAULT)) {
-        EndPaint(h, &ps);
-        return;
-    }
-    COLORREF bk = l->bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : l->bk;
-    Fill(dc, client, bk);
-    HGDIOBJ oldFont = l->font ? SelectObject(dc, l->font) : nullptr;
-    SetBkMode(dc, 1);
+    List* l = L(h);
     bool focused = GetFocus() == h;
     for (int row = l->top; ValidRow(l, row); ++row) {
         RECT bounds;
@@ -487,15 +467,15 @@ void Paint(HWND h, List* l)
                 break;
         }
     }
-    if (oldFont)
-        SelectObject(dc, oldFont);
-    if (l && (want & CDRF_NOTIFYPOSTPAINT)) {
-        cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
-        cd.nmcd.rc = client;
-        cd.nmcd.dwItemSpec = 0;
-        Notify(h, NM_CUSTOMDRAW, &cd.nmcd.hdr);
-    }
-    EndPaint(h, &ps);
+    return l != nullptr;
+}
+
+void Paint(HWND h)
+{
+    NMLVCUSTOMDRAW cd{};
+    PaintCustomDrawn(h, cd, L, [&](HDC dc, const RECT& client, LRESULT want, COLORREF bk) {
+        return PaintRows(h, cd, dc, client, want, bk);
+    });
 }
 
 void Activate(HWND h, UINT code, const LVHITTESTINFO& hit)
@@ -742,7 +722,7 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_ERASEBKGND:
         return TRUE;
     case WM_PAINT:
-        Paint(h, l);
+        Paint(h);
         return 0;
     case WM_SETFOCUS:
         Notify(h, NM_SETFOCUS, nullptr);

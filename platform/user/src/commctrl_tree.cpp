@@ -461,30 +461,10 @@ Item* HitTest(HWND h, Tree* t, TVHITTESTINFO* info)
     return i;
 }
 
-void Paint(HWND h, Tree* t)
+// The rows of a paint; false when the tree went away during a notification.
+bool PaintRows(HWND h, NMTVCUSTOMDRAW& cd, HDC dc, const RECT& client, LRESULT want, COLORREF bk)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    if (!CanDraw(dc)) {
-        EndPaint(h, &ps);
-        return;
-    }
-    RECT client;
-    GetClientRect(h, &client);
-    NMTVCUSTOMDRAW cd{};
-    cd.nmcd.dwDrawStage = CDDS_PREPAINT;
-    cd.nmcd.hdc = dc;
-    cd.nmcd.rc = client;
-    LRESULT want = Notify(h, NM_CUSTOMDRAW, &cd.nmcd.hdr);
-    t = T(h);
-    if (!t || (want & CDRF_SKIPDEFAULT)) {
-        EndPaint(h, &ps);
-        return;
-    }
-    COLORREF bk = t->bk == CLR_NONE ? GetSysColor(COLOR_WINDOW) : t->bk;
-    Fill(dc, client, bk);
-    HGDIOBJ oldFont = t->font ? SelectObject(dc, t->font) : nullptr;
-    SetBkMode(dc, 1);
+    Tree* t = T(h);
     std::vector<Item*> rows;
     Visible(t, rows);
     for (size_t r = static_cast<size_t>(TopRow(t, rows)); r < rows.size(); ++r) {
@@ -522,15 +502,15 @@ void Paint(HWND h, Tree* t)
             Notify(h, NM_CUSTOMDRAW, &cd.nmcd.hdr);
         }
     }
-    if (oldFont)
-        SelectObject(dc, oldFont);
-    if (t && (want & CDRF_NOTIFYPOSTPAINT)) {
-        cd.nmcd.dwDrawStage = CDDS_POSTPAINT;
-        cd.nmcd.rc = client;
-        cd.nmcd.dwItemSpec = 0;
-        Notify(h, NM_CUSTOMDRAW, &cd.nmcd.hdr);
-    }
-    EndPaint(h, &ps);
+    return t != nullptr;
+}
+
+void Paint(HWND h)
+{
+    NMTVCUSTOMDRAW cd{};
+    PaintCustomDrawn(h, cd, T, [&](HDC dc, const RECT& client, LRESULT want, COLORREF bk) {
+        return PaintRows(h, cd, dc, client, want, bk);
+    });
 }
 
 void Key(HWND h, Tree* t, WPARAM vk)
@@ -615,7 +595,7 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_ERASEBKGND:
         return TRUE;
     case WM_PAINT:
-        Paint(h, t);
+        Paint(h);
         return 0;
     case WM_SETFOCUS:
         Notify(h, NM_SETFOCUS, nullptr);
