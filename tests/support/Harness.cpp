@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include "StateRoot.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,16 +31,7 @@ std::string BinDir()
     return path.substr(0, path.rfind('/'));
 }
 
-std::string FreshStateRoot()
-{
-    std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/kestrel-test-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    setenv("KESTREL_PLATFORM_ROOT", pattern.c_str(), 1);
-    setenv("KESTREL_RESPONDER", "record", 1);
-    setenv("KESTREL_RESPONDER_LOG", (pattern + "/responder.log").c_str(), 1);
-    return pattern;
-}
+std::string FreshStateRoot() { return testsupport::MakeStateRoot(); }
 
 std::string StateRoot()
 {

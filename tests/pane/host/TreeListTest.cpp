@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "StateRoot.h"
 #include "TreeListControls.h"
 
 #include <exdisp.h>
@@ -19,23 +20,10 @@
 
 namespace {
 
-std::string g_root;
-
-class Root : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kestrel-treelist-XXXXXX";
-        g_root = mkdtemp(pattern);
-        setenv("KESTREL_PLATFORM_ROOT", g_root.c_str(), 1);
-        setenv("KESTREL_RESPONDER", "record", 1);
-    }
-};
-const auto* const kRoot = ::testing::AddGlobalTestEnvironment(new Root);
 
 std::string WritePage(const std::string& name, const std::string& text)
 {
-    std::string path = g_root + "/" + name;
+    std::string path = testsupport::ProgramStateRoot() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return "file://" + path;
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "StateRoot.h"
 #include "kestrel/utf.h"
 
 extern char** environ;
@@ -21,27 +22,6 @@ extern char** environ;
 namespace atltest {
 
 namespace {
-
-std::string g_root;
-
-class FreshRoot : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrel-atl-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        setenv("KESTREL_PLATFORM_ROOT", pattern.c_str(), 1);
-        g_root = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_root, ignored);
-    }
-};
-
-const auto* const kFreshRoot = ::testing::AddGlobalTestEnvironment(new FreshRoot);
 
 std::string TypeName(DWORD type)
 {
@@ -121,7 +101,7 @@ std::string BinDir()
     return std::filesystem::canonical("/proc/self/exe").parent_path().string();
 }
 
-std::string StateRoot() { return g_root; }
+std::string StateRoot() { return testsupport::ProgramStateRoot(); }
 
 std::set<std::string> Snapshot(HKEY root, const std::u16string& path)
 {
@@ -176,7 +156,7 @@ std::vector<int> RunningProcesses(const std::string& program)
 {
     std::vector<int> pids;
     const std::string exe = std::filesystem::weakly_canonical(BinDir() + "/" + program).string();
-    const std::string rootVar = "KESTREL_PLATFORM_ROOT=" + g_root;
+    const std::string rootVar = "KESTREL_PLATFORM_ROOT=" + StateRoot();
     DIR* proc = opendir("/proc");
     if (!proc)
         return pids;

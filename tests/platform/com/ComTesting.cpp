@@ -9,33 +9,6 @@
 
 namespace comtest {
 
-namespace {
-
-// Each test process gets its own state root before the registry is first used.
-class FreshRoot : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrel-com-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        setenv("KESTREL_PLATFORM_ROOT", pattern.c_str(), 1);
-        root_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-
-private:
-    std::string root_;
-};
-
-const auto* const kFreshRoot = ::testing::AddGlobalTestEnvironment(new FreshRoot);
-
-} // namespace
-
 std::string BinDir()
 {
     const char* dir = std::getenv("KESTREL_BIN_DIR");

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,42 +13,19 @@
 
 #include "UserTestSupport.h"
 
+#include "StateRoot.h"
+
 extern char** environ;
 
 namespace usertest {
 
 namespace {
 
-// Made before any test touches the platform, removed at exit.
-struct Root {
-    std::string path;
-    Root()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrel-user-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-        setenv("KESTREL_PLATFORM_ROOT", path.c_str(), 1);
-        setenv("KESTREL_RESPONDER", "record", 1);
-        setenv("KESTREL_RESPONDER_LOG", (path + "/responder.log").c_str(), 1);
-        unsetenv("KESTREL_SCREEN_SIZE");
-    }
-    ~Root()
-    {
-        nftw(
-            path.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 16,
-            FTW_DEPTH | FTW_PHYS);
-    }
-};
-
-Root& TheRoot()
-{
-    static Root root;
-    return root;
-}
-
-const Root& kEarly = TheRoot();
+// The window tests measure against the default screen.
+const bool kDefaultScreen = [] {
+    unsetenv("KESTREL_SCREEN_SIZE");
+    return true;
+}();
 
 std::mutex g_logMutex;
 
@@ -93,8 +69,8 @@ LRESULT CALLBACK Record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-std::string StateRoot() { return TheRoot().path; }
-std::string ResponderLog() { return TheRoot().path + "/responder.log"; }
+std::string StateRoot() { return testsupport::ProgramStateRoot(); }
+std::string ResponderLog() { return StateRoot() + "/responder.log"; }
 
 std::vector<Seen>& Log()
 {
