@@ -379,6 +379,13 @@ KESTREL_API BOOL WINAPI TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue);
 KESTREL_API BOOL WINAPI TlsFree(DWORD dwTlsIndex);
 
 // ---------------------------------------------------------------------------
+// Arithmetic
+
+// number * numerator / denominator with a 64-bit product, rounded half away
+// from zero; -1 when the denominator is 0 or the result does not fit.
+KESTREL_API int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
+
+// ---------------------------------------------------------------------------
 // Time
 
 KESTREL_API void WINAPI Sleep(DWORD dwMilliseconds);

@@ -5,3 +5,4 @@
 #include "afxvisualmanager.h"
 #include "afxdrawmanager.h"
 #include "afxtoolbar.h"
+#include "afxtabctrl.h"

@@ -994,7 +994,7 @@ public:
         handlers_["ACCELERATORS"] = [this](const ResourceName&) { SkipBlockStatement("ACCELERATORS"); };
         handlers_["BITMAP"] = [this](const ResourceName& n) { BitmapResource(n); };
         handlers_["ICON"] = [this](const ResourceName& n) { IconResource(n); };
-        handlers_["CURSOR"] = [this](const ResourceName&) { SkipFileStatement("CURSOR"); };
+        handlers_["CURSOR"] = [this](const ResourceName& n) { CursorResource(n); };
     }
 
     std::set<std::string> files;  // files the resources were read from
@@ -1968,13 +1968,55 @@ private:
     }
     uint32_t nextIconId_ = 1;
 
-    void SkipFileStatement(const char* kind)
+    // CURSOR "file.cur": as ICON, each image an RT_CURSOR that starts with
+    // its hot spot, and the directory an RT_GROUP_CURSOR naming them.
+    void CursorResource(const ResourceName& name)
     {
-        fprintf(stderr, "%s: warning: %s resources are not compiled yet; skipped\n", Peek().where.c_str(), kind);
-        Options();
-        if (Peek().kind == Kind::String)
-            ++i_;
+        std::string where = Peek().where;
+        uint32_t language = Options();
+        if (Peek().kind != Kind::String)
+            throw Error(where + ": a quoted cursor file name expected");
+        std::string path = FindResourceFile(Next());
+        std::string content;
+        if (!ReadFile(path, content))
+            throw Error(where + ": cannot read " + path);
+        auto byte = [&](size_t at) { return (unsigned char)content[at]; };
+        auto word = [&](size_t at) { return uint32_t(byte(at) | (byte(at + 1) << 8)); };
+        auto dword = [&](size_t at) { return word(at) | (word(at + 2) << 16); };
+        if (content.size() < 6 || word(0) != 0 || word(2) != 2)
+            throw Error(where + ": " + path + " is not a cursor file");
+        uint32_t count = word(4);
+        if (count == 0 || content.size() < 6 + size_t(count) * 16)
+            throw Error(where + ": " + path + " is truncated");
+        Bytes group;
+        group.Word(0);
+        group.Word(2);
+        group.Word(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            size_t e = 6 + size_t(i) * 16;
+            uint32_t size = dword(e + 8), offset = dword(e + 12);
+            if (offset > content.size() || size > content.size() - offset || size < 40)
+                throw Error(where + ": " + path + " is truncated");
+            uint32_t id = nextCursorId_++;
+            Bytes image;
+            image.Word(word(e + 4));  // hot spot x
+            image.Word(word(e + 6));  // hot spot y
+            image.b.insert(image.b.end(), content.begin() + offset, content.begin() + offset + size);
+            Add(Numbered(1), Numbered(id), language, image.b, where);
+            uint32_t width = byte(e) ? byte(e) : 256, height = byte(e + 1) ? byte(e + 1) : 256;
+            // The directory keeps the image's own planes and depth, and the
+            // height of colour and mask together.
+            size_t header = offset;
+            group.Word(width);
+            group.Word(height * 2);
+            group.Word(word(header + 12));
+            group.Word(word(header + 14));
+            group.Dword(size + 4);
+            group.Word(id);
+        }
+        Add(Numbered(12), name, language, group.b, where);
     }
+    uint32_t nextCursorId_ = 1;
 
     void CheckDuplicates() const
     {

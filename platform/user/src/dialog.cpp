@@ -35,12 +35,6 @@ namespace {
 
 constexpr int kMsgfDialogBox = 0;
 
-int MulDiv(int a, int b, int c)
-{
-    long long v = static_cast<long long>(a) * b;
-    return static_cast<int>(v >= 0 ? (v + c / 2) / c : (v - c / 2) / c);
-}
-
 struct DialogInfo {
     int unitX = 8;  // base units: average character width and height
     int unitY = 16;

@@ -4,6 +4,9 @@
 // under it or to the capture.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "user_internal.h"
 
@@ -1021,15 +1024,66 @@ extern "C" HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt)
 // ---------------------------------------------------------------------------
 // Cursors: the system's shapes are fixed handles; the one set is recorded.
 
+namespace {
+
+const BYTE* ResourceData(HINSTANCE instance, LPCWSTR name, LPCWSTR type, DWORD* size)
+{
+    HRSRC res = FindResourceW(instance, name, type);
+    HGLOBAL g = res ? LoadResource(instance, res) : nullptr;
+    const BYTE* data = g ? static_cast<const BYTE*>(LockResource(g)) : nullptr;
+    *size = data ? SizeofResource(instance, res) : 0;
+    return data;
+}
+
+WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+// A module's cursor is shared, as on Windows: every load of the same image
+// gives the same handle, which lives as long as the process.
+HCURSOR SharedModuleCursor(HINSTANCE instance, WORD imageId)
+{
+    static std::mutex lock;
+    static std::map<std::pair<HINSTANCE, WORD>, HCURSOR> loaded;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = loaded.find({instance, imageId});
+    if (it != loaded.end())
+        return it->second;
+    // Beside the system's shapes (0x7F000000 | id), one number per image.
+    auto handle = reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(0x7E000000u | (loaded.size() + 1)));
+    loaded[{instance, imageId}] = handle;
+    return handle;
+}
+
+}  // namespace
+
 extern "C" HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name)
 {
-    if (!instance && IS_INTRESOURCE(name)) {
+    if (!instance) {
         UINT_PTR id = reinterpret_cast<UINT_PTR>(name);
-        if ((id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32651))
+        if (IS_INTRESOURCE(name) && ((id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32651)))
             return StandardCursor(id);
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
     }
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+    // The group names its images; the first is taken, there being one size of
+    // pointer here. Each image starts with its hot spot, then a bitmap header.
+    DWORD size = 0;
+    const BYTE* dir = ResourceData(instance, name, RT_GROUP_CURSOR, &size);
+    if (!dir) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    if (size < 6 + 14 || Word(dir + 2) != 2 || Word(dir + 4) == 0) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    WORD imageId = Word(dir + 6 + 12);
+    DWORD imageSize = 0;
+    const BYTE* image = ResourceData(instance, MAKEINTRESOURCEW(imageId), RT_CURSOR, &imageSize);
+    if (!image || imageSize < 4 + 40) {
+        SetLastError(image ? ERROR_INVALID_DATA : ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return SharedModuleCursor(instance, imageId);
 }
 
 extern "C" HCURSOR WINAPI SetCursor(HCURSOR cursor)
