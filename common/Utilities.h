@@ -110,3 +110,11 @@ BOOL GetUrlTextFromCache(LPCTSTR baseUrl, LPCTSTR url, CString& text);
 BOOL GetUrlTextFromNetwork(LPCTSTR baseUrl, LPCTSTR url, CString& text);
 // The cached copy of the document's URL.
 BOOL GetDocumentSourceFromCache(IHTMLDocument2* document, CString& text);
+// The source as the browser received it, decoded with the document's charset
+// ("ISO-8859-1" when it tells none); the cached copy when the document cannot
+// be saved.
+BOOL GetDocumentSource(IHTMLDocument2* document, CString& text);
+// Bytes in a charset (a MIME name such as "utf-8" or "iso-8859-1") as text,
+// through the system's charset table; FALSE for a charset it does not know or
+// bytes that decode to nothing.
+BOOL DecodeCharsetBytes(const BYTE* bytes, DWORD count, LPCTSTR charset, CString& text);

@@ -115,8 +115,9 @@ struct Response {
     std::string body;
 };
 
-// Loads a file:, http:, https: or about: URL.
-Response Fetch(const std::string& url);
+// Loads a file:, res:, http:, https: or about: URL. HTTP and HTTPS go through
+// the URL moniker library; `window` owns what the load may ask the user.
+Response Fetch(const std::string& url, HWND window = nullptr);
 // An absolute URL from a base and a reference; file paths become file: URLs.
 std::string CombineUrl(const std::string& base, const std::string& ref);
 std::string NormaliseUrl(const std::string& text);
@@ -155,6 +156,9 @@ public:
     virtual std::vector<std::u16string> LinkedSheetUrls() = 0;
     // Gives the text of a linked sheet, in the order LinkedSheetUrls named them.
     virtual void SetLinkedSheet(size_t index, std::string css) = 0;
+    // The scripts and images the document names (SCRIPT and IMG src), resolved
+    // against the base, each once, in document order.
+    virtual std::vector<std::u16string> ResourceUrls() = 0;
     // Drops the frames and the link to the browser before the document goes.
     virtual void Detach() = 0;
 
@@ -172,6 +176,9 @@ bool MakesVersion9Documents(WebBrowser* browser);
 Document* BrowserDocument(WebBrowser* browser);
 std::u16string BrowserFrameName(WebBrowser* browser);
 HWND BrowserViewWindow(WebBrowser* browser);
+// The optical zoom of the browser's window in percent (its top's). The page's
+// geometry stays in page units; on screen it is this much larger.
+int BrowserZoom(WebBrowser* browser);
 // Ends a frame's browser when its document goes: its own document and frames
 // are let go.
 void CloseFrameBrowser(WebBrowser* frame);

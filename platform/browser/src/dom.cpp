@@ -1258,6 +1258,22 @@ public:
         }
         return urls;
     }
+    std::vector<std::u16string> ResourceUrls() override
+    {
+        std::vector<std::u16string> urls;
+        std::string base = ToUtf8(BaseUrl());
+        for (auto* e : AllElements()) {
+            if (e->tag != u"SCRIPT" && e->tag != u"IMG")
+                continue;
+            const std::u16string* src = e->Attr(u"src");
+            if (!src || src->empty())
+                continue;
+            std::u16string url = ToUtf16(CombineUrl(base, ToUtf8(*src)));
+            if (std::find(urls.begin(), urls.end(), url) == urls.end())
+                urls.push_back(url);
+        }
+        return urls;
+    }
     void SetLinkedSheet(size_t index, std::string css) override
     {
         if (linked_.size() <= index)
@@ -1911,13 +1927,29 @@ void LayoutFrameset(DomNode* set, Box area)
     }
 }
 
+// A length times a percentage, rounded half away from zero.
+LONG Scaled(LONG value, int percent, int base = 100)
+{
+    long long v = static_cast<long long>(value) * percent;
+    return static_cast<LONG>(v >= 0 ? (v + base / 2) / base : (v - base / 2) / base);
+}
+
+int ZoomOf(WebBrowser* owner)
+{
+    int zoom = owner ? BrowserZoom(owner) : 100;
+    return zoom > 0 ? zoom : 100;
+}
+
+// The view's client area in page units: a zoomed page has less room.
 SIZE HtmlDocument::Viewport()
 {
     HWND view = owner_ ? BrowserViewWindow(owner_) : nullptr;
     RECT rc{};
+    int zoom = ZoomOf(owner_);
     if (view && GetClientRect(view, &rc) && rc.right > 0 && rc.bottom > 0)
-        return {rc.right, rc.bottom};
-    return {1024, 768};
+        return {Scaled(rc.right, 100, zoom), Scaled(rc.bottom, 100, zoom)};
+    // A view not shown yet stands for a screen of 1024 x 768.
+    return {Scaled(1024, 100, zoom), Scaled(768, 100, zoom)};
 }
 
 void HtmlDocument::EnsureLayout()
@@ -1972,19 +2004,24 @@ void HtmlDocument::EnsureLayout()
             for (WebBrowser* f : frames_)
                 if (AsWebBrowser2(f) == e->frame.get())
                     frameView = BrowserViewWindow(f);
+            // The views are windows on the screen, where the page is zoomed.
+            int zoom = ZoomOf(owner_);
             if (frameView)
-                MoveWindow(frameView, e->box.x, e->box.y, e->box.w, e->box.h, FALSE);
+                MoveWindow(frameView, Scaled(e->box.x, zoom), Scaled(e->box.y, zoom), Scaled(e->box.w, zoom),
+                           Scaled(e->box.h, zoom), FALSE);
         }
 }
 
-// The deepest displayed element whose box holds the point; later siblings lie on top.
+// The deepest displayed element whose box holds the point; later siblings lie
+// on top. The point is in the coordinates of n's parent's content: a scrolled
+// element moves what it holds, not itself.
 DomNode* HitTest(DomNode* n, LONG x, LONG y)
 {
     for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
         DomNode* c = *it;
         if (!c->IsElement())
             continue;
-        if (DomNode* deeper = HitTest(c, x, y))
+        if (DomNode* deeper = HitTest(c, x + n->scrollLeft, y + n->scrollTop))
             return deeper;
     }
     if (n->shown && x >= n->box.x && y >= n->box.y && x < n->box.x + n->box.w && y < n->box.y + n->box.h)
@@ -2081,7 +2118,14 @@ STDMETHODIMP DomNode::getBoundingClientRect(IHTMLRect** p)
     if (!p)
         return E_POINTER;
     doc_->EnsureLayout();
-    *p = new Rect(box);
+    // In the viewport: the scroll offsets of the element's ancestors (the
+    // document's among them) move it.
+    Box b = box;
+    for (DomNode* up = parent; up; up = up->parent) {
+        b.x -= up->scrollLeft;
+        b.y -= up->scrollTop;
+    }
+    *p = new Rect(b);
     return S_OK;
 }
 

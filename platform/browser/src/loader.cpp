@@ -1,18 +1,18 @@
-// Loading what a URL names: files, HTTP and HTTPS through libcurl, and
-// about:blank; URL combining and the small helpers the area shares.
+// Loading what a URL names: files, modules' resources, HTTP and HTTPS
+// through the URL moniker library, and about:blank; URL combining and the small helpers the area shares.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 
-#include <curl/curl.h>
-
 #include "browser_internal.h"
 
+#include <urlmon.h>
+#include <kestrel/url_binding.h>
 #include <kestrel/utf.h>
 
 namespace kestrel::browser {
@@ -197,62 +197,148 @@ Response FetchFile(const std::string& url)
     return r;
 }
 
-size_t CurlWrite(char* data, size_t size, size_t count, void* user)
+// What the browser's loads offer the binding: a foreground load (it answers
+// IHttpNegotiate2 with the security id of the page's origin) and the window
+// that owns any question the load asks.
+class LoadClient final : public IServiceProvider, public IHttpNegotiate2, public IWindowForBindingUI {
+public:
+    LoadClient(std::u16string url, HWND window) : url_(std::move(url)), window_(window) {}
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IServiceProvider)
+            *ppv = static_cast<IServiceProvider*>(this);
+        else if (riid == IID_IHttpNegotiate || riid == IID_IHttpNegotiate2)
+            *ppv = static_cast<IHttpNegotiate2*>(this);
+        else if (riid == IID_IWindowForBindingUI)
+            *ppv = static_cast<IWindowForBindingUI*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    // Lives on the stack of the load; the binding is over when it goes.
+    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
+    STDMETHODIMP_(ULONG) Release() override { return refs_.Drop(); }
+
+    STDMETHODIMP QueryService(REFGUID service, REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (service == IID_IHttpNegotiate || service == IID_IHttpNegotiate2 || service == IID_IWindowForBindingUI)
+            return QueryInterface(riid, ppv);
+        return E_NOINTERFACE;
+    }
+
+    STDMETHODIMP BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additional) override
+    {
+        if (!additional)
+            return E_POINTER;
+        *additional = nullptr;
+        return S_OK;
+    }
+    STDMETHODIMP OnResponse(DWORD, LPCWSTR, LPCWSTR, LPWSTR* additional) override
+    {
+        if (additional)
+            *additional = nullptr;
+        return S_OK;
+    }
+    // The origin ("scheme://host[:port]") in bytes, then the zone as four bytes.
+    STDMETHODIMP GetRootSecurityId(BYTE* id, DWORD* size, DWORD_PTR) override
+    {
+        if (!id || !size)
+            return E_INVALIDARG;
+        std::string url = kestrel::ToUtf8(url_);
+        auto scheme = url.find("://");
+        std::string origin = scheme == std::string::npos ? url : url.substr(0, url.find_first_of("/?#", scheme + 3));
+        const DWORD internetZone = 3;
+        DWORD needed = static_cast<DWORD>(origin.size() + sizeof internetZone);
+        if (*size < needed) {
+            *size = needed;
+            return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        }
+        std::memcpy(id, origin.data(), origin.size());
+        std::memcpy(id + origin.size(), &internetZone, sizeof internetZone);
+        *size = needed;
+        return S_OK;
+    }
+
+    STDMETHODIMP GetWindow(REFGUID, HWND* window) override
+    {
+        if (!window)
+            return E_POINTER;
+        *window = window_;
+        return window_ ? S_OK : E_FAIL;
+    }
+
+private:
+    RefCount refs_;
+    std::u16string url_;
+    HWND window_;
+};
+
+// The charset parameter of a Content-Type header among raw CRLF lines.
+std::string HeaderCharset(const std::string& headers)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    std::string lower = LowerAscii(headers);
+    size_t at = 0;
+    while ((at = lower.find("\ncontent-type:", at)) != std::string::npos) {
+        size_t end = lower.find('\r', at + 1);
+        std::string value = lower.substr(at + 14, end == std::string::npos ? std::string::npos : end - at - 14);
+        auto cs = value.find("charset=");
+        if (cs != std::string::npos) {
+            std::string v = value.substr(cs + 8);
+            v.erase(std::remove(v.begin(), v.end(), '"'), v.end());
+            return v.substr(0, v.find_first_of("; "));
+        }
+        at = end == std::string::npos ? lower.size() : end;
+    }
+    return {};
 }
 
-Response FetchHttp(const std::string& url)
+// http: and https: go through the URL moniker library's binding client, so
+// that its protocol objects (and whoever patched their method tables) see the
+// request and the URL cache gets the answer.
+Response FetchHttp(const std::string& url, HWND window)
 {
-    static std::once_flag init;
-    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     Response r;
     r.url = url;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        r.error = E_OUTOFMEMORY;
+    static PFNKESTRELBINDURL bind = [] {
+        HMODULE module = LoadLibraryW(u"urlmon.dll");
+        return module ? reinterpret_cast<PFNKESTRELBINDURL>(GetProcAddress(module, "KestrelBindUrl")) : nullptr;
+    }();
+    if (!bind) {
+        r.error = kCannotConnect;
         return r;
     }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
-    CURLcode rc = curl_easy_perform(curl);
-    if (rc == CURLE_OK) {
-        r.ok = true;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-        char* effective = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-            r.url = effective;
-        char* type = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
-            std::string t = LowerAscii(type);
-            auto semi = t.find(';');
-            r.contentType = t.substr(0, semi);
-            while (!r.contentType.empty() && r.contentType.back() == ' ')
-                r.contentType.pop_back();
-            auto cs = t.find("charset=");
-            if (cs != std::string::npos) {
-                std::string v = t.substr(cs + 8);
-                v = v.substr(0, v.find_first_of("; "));
-                v.erase(std::remove(v.begin(), v.end(), '"'), v.end());
-                r.charset = v;
-            }
-        }
-        if (r.contentType.empty())
-            r.contentType = "text/html";
-    } else {
-        r.error = rc == CURLE_COULDNT_RESOLVE_HOST ? kResourceNotFound : kCannotConnect;
+    LoadClient client(kestrel::ToUtf16(url), window);
+    kestrel::UrlBindRequest request;
+    request.url = kestrel::ToUtf16(url);
+    request.client = static_cast<IServiceProvider*>(&client);
+    kestrel::UrlBindResponse response;
+    HRESULT hr = bind(&request, &response);
+    r.url = kestrel::ToUtf8(response.url.empty() ? request.url : response.url);
+    // A failed answer is still an answer: its status and body are the page.
+    bool answered = response.statusCode != 0 && (SUCCEEDED(hr) || response.error == response.statusCode);
+    if (!answered) {
+        r.error = FAILED(hr) ? hr : kCannotConnect;
+        return r;
     }
-    curl_easy_cleanup(curl);
+    r.ok = true;
+    r.status = static_cast<long>(response.statusCode);
+    r.body = std::move(response.body);
+    std::string headers = "\n" + response.responseHeaders;
+    // An answer that names no type is taken for a page.
+    bool typed = LowerAscii(headers).find("\ncontent-type:") != std::string::npos;
+    r.contentType = typed ? LowerAscii(kestrel::ToUtf8(response.mimeType)) : std::string();
+    if (r.contentType.empty())
+        r.contentType = "text/html";
+    r.charset = HeaderCharset(headers);
     return r;
 }
 
@@ -431,13 +517,13 @@ std::string CombineUrl(const std::string& base, const std::string& ref)
     return prefix + RemoveDotSegments(merged) + refTail;
 }
 
-Response Fetch(const std::string& url)
+Response Fetch(const std::string& url, HWND window)
 {
     std::string scheme = Scheme(url);
     if (scheme == "file")
         return FetchFile(url);
     if (scheme == "http" || scheme == "https")
-        return FetchHttp(url);
+        return FetchHttp(url, window);
     if (scheme == "res")
         return FetchResource(url);
     Response r;

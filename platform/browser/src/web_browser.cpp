@@ -806,7 +806,7 @@ private:
             r.url = url;
             r.error = static_cast<HRESULT>(0x800C000EL);
         } else {
-            r = Fetch(url);
+            r = Fetch(url, view_);
         }
         if (top_->quit_)
             return;
@@ -853,6 +853,7 @@ private:
             Fire(DISPID_TITLECHANGE, args);
         }
         LoadStyleSheets(*doc.get());
+        LoadResources(*doc.get());
         LoadFrames(opt.navigationEvents);
         if (top_->quit_)
             return;
@@ -879,9 +880,22 @@ private:
             std::string u = ToUtf8(urls[i]);
             if (fromWeb && !SchemeIsWeb(u))
                 continue;
-            Response r = Fetch(u);
+            Response r = Fetch(u, view_);
             if (r.ok && r.status < 400)
                 doc.SetLinkedSheet(i, std::move(r.body));
+        }
+    }
+    // The web's scripts and images load with their document too. Nothing runs
+    // or draws them here; the loads still reach the protocol objects and the
+    // cache, as a page's requests do.
+    void LoadResources(Document& doc)
+    {
+        for (auto& url : doc.ResourceUrls()) {
+            if (top_->quit_)
+                return;
+            std::string u = ToUtf8(url);
+            if (SchemeIsWeb(u))
+                Fetch(u, view_);
         }
     }
     static bool SchemeIsWeb(const std::string& url)
@@ -929,6 +943,7 @@ private:
     friend bool MakesVersion9Documents(WebBrowser*);
     friend std::u16string BrowserFrameName(WebBrowser*);
     friend HWND BrowserViewWindow(WebBrowser*);
+    friend int BrowserZoom(WebBrowser*);
     friend class BandSiteImpl;
     friend LRESULT CALLBACK TabWndProcImpl(HWND, UINT, WPARAM, LPARAM);
 
@@ -1547,6 +1562,7 @@ Document* BrowserDocument(WebBrowser* browser) { return browser->doc_.get(); }
 bool MakesVersion9Documents(WebBrowser* browser) { return browser->version9_; }
 std::u16string BrowserFrameName(WebBrowser* browser) { return browser->name_; }
 HWND BrowserViewWindow(WebBrowser* browser) { return browser->view_; }
+int BrowserZoom(WebBrowser* browser) { return browser->top_->zoom_; }
 IOleClientSite* AsClientSite(WebBrowser* browser) { return browser; }
 
 HRESULT CreateWebBrowser(HWND parent, DWORD flags, IWebBrowser2** out)

@@ -56,6 +56,14 @@ STDAPI_(LPVOID) CoTaskMemRealloc(LPVOID pv, SIZE_T cb);
 STDAPI_(void) CoTaskMemFree(LPVOID pv);
 STDAPI CoGetMalloc(DWORD dwMemContext, LPMALLOC* ppMalloc);
 
+// Streams on global memory blocks (GlobalAlloc). A null block makes a new
+// one; with fDeleteOnRelease the last release of the stream (and its clones)
+// frees the block.
+STDAPI CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm);
+// The block of a stream that CreateStreamOnHGlobal made; E_INVALIDARG for any
+// other stream.
+STDAPI GetHGlobalFromStream(LPSTREAM pstm, HGLOBAL* phglobal);
+
 // Activation.
 STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid, LPVOID* ppv);
 STDAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);

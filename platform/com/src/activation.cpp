@@ -23,6 +23,32 @@ struct Server {
 std::mutex g_mutex;
 std::vector<Server> g_servers;
 
+struct SystemClass {
+    CLSID clsid;
+    LPFNGETCLASSOBJECT get;
+};
+
+// Filled by the areas' static initialisers, so made on first use.
+std::vector<SystemClass>& SystemClasses()
+{
+    static std::vector<SystemClass> classes;
+    return classes;
+}
+std::mutex& SystemClassesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+LPFNGETCLASSOBJECT FindSystemClass(REFCLSID rclsid)
+{
+    std::lock_guard<std::mutex> lock(SystemClassesMutex());
+    for (const SystemClass& c : SystemClasses())
+        if (IsEqualGUID(c.clsid, rclsid))
+            return c.get;
+    return nullptr;
+}
+
 // %NAME% replaced from the environment, as a REG_EXPAND_SZ value is read.
 std::u16string ExpandEnvironment(const std::u16string& text)
 {
@@ -114,8 +140,11 @@ HRESULT NearClassObject(REFCLSID rclsid, DWORD dwClsContext, REFIID riid, LPVOID
     HRESULT hr = kestrel::FindRegisteredClassObject(rclsid, dwClsContext, riid, ppv);
     if (hr != REGDB_E_CLASSNOTREG)
         return hr;
-    if (dwClsContext & CLSCTX_INPROC_SERVER)
+    if (dwClsContext & CLSCTX_INPROC_SERVER) {
+        if (LPFNGETCLASSOBJECT get = FindSystemClass(rclsid))
+            return get(rclsid, riid, ppv);
         return InprocClassObject(rclsid, riid, ppv);
+    }
     return REGDB_E_CLASSNOTREG;
 }
 
@@ -125,6 +154,17 @@ bool WantsLocalServer(DWORD dwClsContext)
 }
 
 } // namespace
+
+void kestrel::AddSystemClass(REFCLSID rclsid, LPFNGETCLASSOBJECT getClassObject)
+{
+    std::lock_guard<std::mutex> lock(SystemClassesMutex());
+    for (SystemClass& c : SystemClasses())
+        if (IsEqualGUID(c.clsid, rclsid)) {
+            c.get = getClassObject;
+            return;
+        }
+    SystemClasses().push_back({rclsid, getClassObject});
+}
 
 STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid, LPVOID* ppv)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -20,6 +21,28 @@
 
 #include <kestrel/responder.h>
 #include <kestrel/utf.h>
+
+// The bar's component manager as a caller from another module sees it: twelve
+// operations in a fixed order, no reference counting. Declared here under its
+// own name, outside any namespace, as the bar's module declares it; only
+// Toggle, GetUILocation and SetUILocation are called.
+struct IKSTComponentHost;
+struct IKSTComponentObject;
+struct IKSTComponentManager {};
+struct IKSTComponentManager2 : public IKSTComponentManager {
+    STDMETHOD(IsVisible)(bool* visible) PURE;
+    STDMETHOD(Show)() PURE;
+    STDMETHOD(Hide)() PURE;
+    STDMETHOD(Toggle)() PURE;
+    STDMETHOD(GetUILocation)(int* location) PURE;
+    STDMETHOD(GetSavedUILocation)(int* location) PURE;
+    STDMETHOD(SetUILocation)(int location) PURE;
+    STDMETHOD(AttachHost)(int location, IKSTComponentHost* host, IKSTComponentObject** component) PURE;
+    STDMETHOD(DetachHost)(IKSTComponentHost* host) PURE;
+    STDMETHOD(ViewSource)() PURE;
+    STDMETHOD(QueryExtension)() PURE;
+    STDMETHOD(NotifyFocusChange)(BOOL focus) PURE;
+};
 
 namespace iexplore {
 
@@ -64,42 +87,6 @@ bool SameObject(IUnknown* a, IUnknown* b)
     if (ub)
         ub->Release();
     return same;
-}
-
-// The explorer-bar bands the registry lists: the first vertical one and the
-// first bottom one, by braced class identifier.
-struct Bands {
-    std::u16string vertical, bottom;
-};
-
-Bands RegisteredBands()
-{
-    Bands bands;
-    HKEY classes = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS)
-        return bands;
-    char16_t vertical[40], bottom[40];
-    StringFromGUID2(CATID_InfoBand, vertical, 40);
-    StringFromGUID2(CATID_CommBand, bottom, 40);
-    for (DWORD i = 0;; ++i) {
-        char16_t name[256];
-        DWORD length = 256;
-        if (RegEnumKeyExW(classes, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        std::u16string clsid(name, length);
-        for (auto [category, slot] : {std::pair{vertical, &bands.vertical}, std::pair{bottom, &bands.bottom}}) {
-            if (!slot->empty())
-                continue;
-            std::u16string key = clsid + u"\\Implemented Categories\\" + category;
-            HKEY k = nullptr;
-            if (RegOpenKeyExW(classes, key.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
-                RegCloseKey(k);
-                *slot = clsid;
-            }
-        }
-    }
-    RegCloseKey(classes);
-    return bands;
 }
 
 }  // namespace
@@ -329,29 +316,6 @@ bool Host::Navigate(const std::string& url, std::ostream& out, const std::string
     return true;
 }
 
-bool Host::BarShown(int tab, const std::u16string& clsid)
-{
-    bool shown = false;
-    frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
-        BSTR name = SysAllocStringLen(clsid.data(), static_cast<UINT>(clsid.size()));
-        VARIANT v;
-        VariantInit(&v);
-        if (SUCCEEDED(b->GetProperty(name, &v)) && v.vt == VT_UNKNOWN && v.punkVal) {
-            IOleWindow* window = nullptr;
-            HWND hwnd = nullptr;
-            if (SUCCEEDED(v.punkVal->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
-                window->GetWindow(&hwnd);
-                window->Release();
-            }
-            // The band's window shows only while its bar does.
-            shown = hwnd && IsWindowVisible(hwnd);
-        }
-        VariantClear(&v);
-        SysFreeString(name);
-    });
-    return shown;
-}
-
 bool Host::ShowBar(int tab, const std::u16string& clsid, bool show)
 {
     HRESULT hr = E_FAIL;
@@ -369,54 +333,95 @@ bool Host::ShowBar(int tab, const std::u16string& clsid, bool show)
     return SUCCEEDED(hr);
 }
 
+namespace {
+
+// The browser property under which the bar's module keeps the window's
+// component manager: its address as VT_I8, not a reference.
+constexpr char16_t kComponentManagerProperty[] = u"3455D989-81AF-4942-8D70-5AF74B63B37F";
+// The bar's vertical band, which makes the manager when it is first shown.
+constexpr char16_t kVerticalBarBand[] = u"{947E34E9-1D85-43CB-9CBF-5C492118FDD5}";
+
+// On the tab's thread: the manager the browser keeps, or null.
+IKSTComponentManager2* ManagerOf(IWebBrowser2* browser)
+{
+    BSTR name = SysAllocString(kComponentManagerProperty);
+    VARIANT v;
+    VariantInit(&v);
+    IKSTComponentManager2* manager = nullptr;
+    if (SUCCEEDED(browser->GetProperty(name, &v)) && v.vt == VT_I8)
+        manager = reinterpret_cast<IKSTComponentManager2*>(static_cast<intptr_t>(v.llVal));
+    VariantClear(&v);
+    SysFreeString(name);
+    return manager;
+}
+
+std::string HexResult(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+}  // namespace
+
 void Host::Toggle(std::ostream& out)
 {
-    // Until the bar's own road is there, the host shows and hides the band
-    // of the current location straight through the browser.
-    Bands bands = RegisteredBands();
-    const std::u16string& clsid = location_ == 3 ? bands.bottom : bands.vertical;
-    if (clsid.empty()) {
-        out << "error: no " << (location_ == 3 ? "bottom" : "vertical") << " bar band is registered\n";
-        return;
-    }
     int tab = frame_->SelectedTab();
-    bool show = !BarShown(tab, clsid);
-    if (!ShowBar(tab, clsid, show)) {
-        out << "error: the browser could not " << (show ? "show" : "hide") << " the band " << U8(clsid) << "\n";
+    bool found = false, visible = false;
+    HRESULT hr = E_FAIL;
+    frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
+        IKSTComponentManager2* manager = ManagerOf(b);
+        if (!manager)
+            return;
+        found = true;
+        hr = manager->Toggle();
+        if (SUCCEEDED(hr))
+            manager->IsVisible(&visible);
+    });
+    if (found) {
+        if (FAILED(hr))
+            out << "error: the component manager could not toggle the bar (" << HexResult(hr) << ")\n";
+        else
+            out << "bar " << (visible ? "shown" : "hidden") << " (through the component manager)\n";
         return;
     }
-    out << "bar " << (show ? "shown" : "hidden") << " " << U8(clsid) << " (through ShowBrowserBar)\n";
+    // No bar in this window yet: its vertical band brings one.
+    if (!ShowBar(tab, kVerticalBarBand, true)) {
+        out << "error: the browser could not show the band " << U8(kVerticalBarBand) << "\n";
+        return;
+    }
+    out << "bar shown " << U8(kVerticalBarBand) << " (through ShowBrowserBar)\n";
 }
 
 void Host::Location(int location, std::ostream& out)
 {
-    if (location == 1) {
-        out << "error: location 1 (the detached window) needs the bar's component manager; the host can "
-               "show the bands only\n";
-        return;
-    }
-    if (location != 2 && location != 3) {
+    if (location < 1 || location > 3) {
         out << "error: location is 1, 2 or 3\n";
         return;
     }
-    Bands bands = RegisteredBands();
-    const std::u16string& from = location == 3 ? bands.vertical : bands.bottom;
-    const std::u16string& to = location == 3 ? bands.bottom : bands.vertical;
     int tab = frame_->SelectedTab();
-    bool wasShown = (!from.empty() && BarShown(tab, from)) || (!to.empty() && BarShown(tab, to));
-    location_ = location;
-    if (!wasShown) {
-        out << "location " << location << " (the bar is hidden)\n";
+    bool found = false;
+    int now = 0;
+    HRESULT hr = E_FAIL;
+    frame_->RunOnTab(tab, [&](IWebBrowser2* b) {
+        IKSTComponentManager2* manager = ManagerOf(b);
+        if (!manager)
+            return;
+        found = true;
+        hr = manager->SetUILocation(location);
+        if (SUCCEEDED(hr))
+            manager->GetUILocation(&now);
+    });
+    if (!found) {
+        out << "location " << location << " not set: this window has no bar yet (toggle shows it)\n";
         return;
     }
-    if (to.empty()) {
-        out << "error: no " << (location == 3 ? "bottom" : "vertical") << " bar band is registered\n";
+    if (FAILED(hr)) {
+        out << "error: the component manager could not move the bar to location " << location << " ("
+            << HexResult(hr) << ")\n";
         return;
     }
-    if (!from.empty())
-        ShowBar(tab, from, false);
-    ShowBar(tab, to, true);
-    out << "location " << location << " bar shown " << U8(to) << " (through ShowBrowserBar)\n";
+    out << "location " << now << " (through the component manager)\n";
 }
 
 void Host::PrintTree(HWND window, int depth, std::ostream& out)

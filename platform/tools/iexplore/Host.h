@@ -37,13 +37,11 @@ private:
     void Toggle(std::ostream& out);
     void Location(int location, std::ostream& out);
     bool ShowBar(int tab, const std::u16string& clsid, bool show);
-    bool BarShown(int tab, const std::u16string& clsid);
     void PrintPage(int tab, std::ostream& out);
     void PrintTree(HWND window, int depth, std::ostream& out);
 
     std::unique_ptr<kestrel::browser::Frame> frame_;
     std::vector<TabEvents*> events_;  // by tab; released on their tab's thread
-    int location_ = 2;                 // 2 vertical band, 3 bottom band
 };
 
 // "http://..." and other URLs stay; a file path becomes a file: URL, and a

@@ -1,4 +1,5 @@
-// The text behind a URL from the browser cache, and a document's cached copy.
+// The text behind a URL from the browser cache, a document's source as served
+// and its cached copy, and bytes decoded by charset.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -141,6 +142,84 @@ TEST_F(Fetch, DocumentSourceFromTheCacheIsTheCopyOfItsUrl)
     doc->Release();
     browser->Quit();
     browser->Release();
+    CoUninitialize();
+}
+
+TEST_F(Fetch, CharsetBytesDecodeThroughTheirEncoding)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    struct Case {
+        const char* charset;
+        std::string bytes;
+        BOOL ok;
+        const char16_t* text;
+    } cases[] = {
+        {"utf-8", "caf\xC3\xA9", TRUE, u"caf\u00e9"},
+        {"UTF-16", std::string("h\0i\0!", 5), TRUE, u"hi"},  // an odd byte is left out
+        {"utf-16be", std::string("\0h\0i", 4), TRUE, u"hi"},
+        {"iso-8859-1", "caf\xE9", TRUE, u"caf\u00e9"},
+        {"windows-1252", "\x80 5", TRUE, u"\u20ac 5"},
+        {"Shift_JIS", "\x82\xA0", TRUE, u"\u3042"},
+        {"koi8-r", "\xC1", TRUE, u"\u0430"},
+        {"utf-8", "", TRUE, u""},
+        {"x-no-such-charset", "abc", FALSE, u""},
+        {"", "abc", FALSE, u""},
+    };
+    for (const Case& c : cases) {
+        CString text(u"stale");
+        EXPECT_EQ(c.ok, DecodeCharsetBytes(reinterpret_cast<const BYTE*>(c.bytes.data()), DWORD(c.bytes.size()),
+                                           kestrel::ToUtf16(c.charset).c_str(), text))
+            << c.charset;
+        EXPECT_EQ(CString(c.text), text) << c.charset;
+    }
+    CoUninitialize();
+}
+
+TEST_F(Fetch, DocumentSourceIsTheBytesAsServedInTheirCharset)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char16_t* source;
+    } cases[] = {
+        // The declared charset decodes; the text is the served one, not the tree's.
+        {"latin.html", "<meta charset=\"iso-8859-1\"><TITLE>caf\xE9</TITLE>",
+         u"<meta charset=\"iso-8859-1\"><TITLE>caf\u00e9</TITLE>"},
+        {"utf8.html", "<meta charset=\"utf-8\"><p>caf\xC3\xA9", u"<meta charset=\"utf-8\"><p>caf\u00e9"},
+        // A page that names no charset is read as ISO-8859-1.
+        {"plain.html", "<p>caf\xE9", u"<p>caf\u00e9"},
+    };
+    for (const Case& c : cases) {
+        std::string path = root + "/" + c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        IWebBrowser2* browser = nullptr;
+        ASSERT_EQ(S_OK, kestrel::browser::CreateWebBrowser(nullptr, 0, &browser));
+        BSTR u = SysAllocString(kestrel::ToUtf16("file://" + path).c_str());
+        browser->Navigate(u, nullptr, nullptr, nullptr, nullptr);
+        SysFreeString(u);
+        ASSERT_TRUE(kestrel::browser::PumpMessagesUntil(
+            [&] {
+                READYSTATE state = READYSTATE_UNINITIALIZED;
+                browser->get_ReadyState(&state);
+                return state == READYSTATE_COMPLETE;
+            },
+            10000));
+        IDispatch* d = nullptr;
+        IHTMLDocument2* doc = nullptr;
+        ASSERT_EQ(S_OK, browser->get_Document(&d));
+        ASSERT_EQ(S_OK, d->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&doc)));
+        d->Release();
+        CString text;
+        EXPECT_TRUE(GetDocumentSource(doc, text)) << c.name;
+        EXPECT_EQ(CString(c.source), text) << c.name;
+        doc->Release();
+        browser->Quit();
+        browser->Release();
+    }
+    CString text(u"stale");
+    EXPECT_FALSE(GetDocumentSource(nullptr, text));
+    EXPECT_TRUE(text.IsEmpty());
     CoUninitialize();
 }
 

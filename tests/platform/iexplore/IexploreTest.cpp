@@ -76,13 +76,15 @@ void SetString(HKEY root, const std::u16string& key, const char16_t* name, const
 
 constexpr char16_t kVertical[] = u"{3C51D0A2-7E44-4B19-9F0B-6A1D2E7C4B01}";
 constexpr char16_t kBottom[] = u"{3C51D0A2-7E44-4B19-9F0B-6A1D2E7C4B02}";
+constexpr char16_t kBarVertical[] = u"{947E34E9-1D85-43CB-9CBF-5C492118FDD5}";
 
 void RegisterTestBands()
 {
     std::string module = harness::BinDir() + "/IexploreTestBand.dll";
     std::u16string path(module.begin(), module.end());
     for (auto [clsid, category] : {std::pair{kVertical, u"{00021493-0000-0000-C000-000000000046}"},
-                                   std::pair{kBottom, u"{00021494-0000-0000-C000-000000000046}"}}) {
+                                   std::pair{kBottom, u"{00021494-0000-0000-C000-000000000046}"},
+                                   std::pair{kBarVertical, u"{00021493-0000-0000-C000-000000000046}"}}) {
         std::u16string key = std::u16string(u"CLSID\\") + clsid;
         SetString(HKEY_CLASSES_ROOT, key + u"\\InprocServer32", nullptr, path);
         SetString(HKEY_CLASSES_ROOT, key + u"\\Implemented Categories\\" + category, nullptr, u"");
@@ -131,30 +133,29 @@ TEST_F(Iexplore, ServesTheSampleSiteAndNavigatesItsPages)
         << r.output;
 }
 
-TEST_F(Iexplore, ToggleAndLocationShowTheRegisteredBandsThroughTheBrowser)
+TEST_F(Iexplore, ToggleShowsTheBarBandThenGoesThroughTheComponentManager)
 {
     RegisterTestBands();
-    auto r = harness::Run("iexplore", {"--serve-sample", "--script",
-                                       Script({"toggle", "tree", "location 3", "tree", "toggle", "tree", "location 2",
-                                               "toggle", "location 1", "quit"})});
+    auto r = harness::Run("iexplore", {"--script", Script({"location 3", "toggle", "tree", "toggle", "location 3",
+                                                           "toggle", "location 1", "location 4", "quit"})});
     ASSERT_EQ(0, r.exitCode) << r.output;
-    auto lines = Lines(r.output);
-    std::string v(kVertical, kVertical + 38), b(kBottom, kBottom + 38);
-    EXPECT_TRUE(Has(lines, "bar shown " + v + " (through ShowBrowserBar)")) << r.output;
-    EXPECT_TRUE(Has(lines, "location 3 bar shown " + b + " (through ShowBrowserBar)")) << r.output;
-    EXPECT_TRUE(Has(lines, "bar hidden " + b + " (through ShowBrowserBar)")) << r.output;
-    EXPECT_TRUE(Has(lines, "location 2 (the bar is hidden)")) << r.output;
-    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), "bar shown " + v + " (through ShowBrowserBar)")) << r.output;
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("error: location 1 ", 0) == 0; }));
-
-    auto shown = Tree(r.output, 0), moved = Tree(r.output, 1), hidden = Tree(r.output, 2);
-    EXPECT_TRUE(Has(shown, "    KestrelBrowserBar id=1 \"Test vertical band\" visible")) << r.output;
-    EXPECT_TRUE(Has(shown, "      Static id=700 \"Test vertical band\" visible")) << r.output;
-    EXPECT_TRUE(Has(moved, "    KestrelBrowserBar id=1 \"Test vertical band\" hidden")) << r.output;
-    EXPECT_TRUE(Has(moved, "    KestrelBrowserBar id=2 \"Test bottom band\" visible")) << r.output;
-    EXPECT_TRUE(Has(moved, "      Static id=700 \"Test bottom band\" visible")) << r.output;
-    EXPECT_TRUE(Has(hidden, "    KestrelBrowserBar id=2 \"Test bottom band\" hidden")) << r.output;
+    std::vector<std::string> said;
+    for (const auto& l : Lines(r.output))
+        if (l.rfind("bar ", 0) == 0 || l.rfind("location ", 0) == 0 || l.rfind("error", 0) == 0)
+            said.push_back(l);
+    std::vector<std::string> expected = {
+        // Before the window has a bar there is no manager to move it.
+        "location 3 not set: this window has no bar yet (toggle shows it)",
+        "bar shown {947E34E9-1D85-43CB-9CBF-5C492118FDD5} (through ShowBrowserBar)",
+        // The band that was shown keeps a manager on the browser.
+        "bar hidden (through the component manager)",
+        "location 3 (through the component manager)",
+        "bar shown (through the component manager)",
+        "error: the component manager could not move the bar to location 1 (0x80004005)",
+        "error: location is 1, 2 or 3",
+    };
+    EXPECT_EQ(expected, said) << r.output;
+    EXPECT_TRUE(Has(Tree(r.output, 0), "      Static id=700 \"Test bar band\" visible")) << r.output;
 }
 
 TEST_F(Iexplore, NewTabsResizeAnswersAndBadCommands)

@@ -32,6 +32,13 @@ HRESULT CreateLocalInstance(REFCLSID rclsid, REFIID riid, void** ppv);
 
 // --- Provided by the in-process half ---------------------------------------
 
+// Classes that the runtime serves itself, as the system's own in-process
+// servers are there without a registration of their own. CoGetClassObject and
+// CoCreateInstance ask them after the class objects registered in the process
+// and before HKCR's InprocServer32. A second entry for a class replaces the
+// first.
+void AddSystemClass(REFCLSID rclsid, LPFNGETCLASSOBJECT getClassObject);
+
 enum class Apartment {
     None,         // CoInitialize(Ex) not called, and no multithreaded apartment exists
     Single,       // COINIT_APARTMENTTHREADED on this thread

@@ -1,5 +1,7 @@
-// An explorer-bar band module for the host's tests: two classes, a vertical
-// band and a bottom band, each showing a "Static" window with its name.
+// An explorer-bar band module for the host's tests: a vertical band and a
+// bottom band, each showing a "Static" window with its name, and a band under
+// the bar's own vertical class that, like the bar's module, keeps a component
+// manager on the browser when it is sited. That manager only keeps its state.
 #include <atomic>
 #include <string>
 
@@ -7,16 +9,118 @@
 #include <objbase.h>
 #include <ocidl.h>
 #include <oleidl.h>
+#include <exdisp.h>
+#include <servprov.h>
+#include <shlguid.h>
 #include <shobjidl.h>
 
 namespace {
 
 constexpr CLSID kVerticalBand = kestrel::GuidFromLiteral("{3C51D0A2-7E44-4B19-9F0B-6A1D2E7C4B01}");
 constexpr CLSID kBottomBand = kestrel::GuidFromLiteral("{3C51D0A2-7E44-4B19-9F0B-6A1D2E7C4B02}");
+constexpr CLSID kBarVerticalBand = kestrel::GuidFromLiteral("{947E34E9-1D85-43CB-9CBF-5C492118FDD5}");
+constexpr char16_t kComponentManagerProperty[] = u"3455D989-81AF-4942-8D70-5AF74B63B37F";
+
+}  // namespace
+
+// The bar's component manager: twelve operations in their order, declared
+// outside any namespace as every module that calls it declares it.
+struct IKSTComponentHost;
+struct IKSTComponentObject;
+struct IKSTComponentManager {};
+struct IKSTComponentManager2 : public IKSTComponentManager {
+    STDMETHOD(IsVisible)(bool* visible) PURE;
+    STDMETHOD(Show)() PURE;
+    STDMETHOD(Hide)() PURE;
+    STDMETHOD(Toggle)() PURE;
+    STDMETHOD(GetUILocation)(int* location) PURE;
+    STDMETHOD(GetSavedUILocation)(int* location) PURE;
+    STDMETHOD(SetUILocation)(int location) PURE;
+    STDMETHOD(AttachHost)(int location, IKSTComponentHost* host, IKSTComponentObject** component) PURE;
+    STDMETHOD(DetachHost)(IKSTComponentHost* host) PURE;
+    STDMETHOD(ViewSource)() PURE;
+    STDMETHOD(QueryExtension)() PURE;
+    STDMETHOD(NotifyFocusChange)(BOOL focus) PURE;
+};
+
+namespace {
+
+// Each operation answers with a result of its own, so a caller that takes the
+// wrong entry sees it.
+class FakeManager final : public IKSTComponentManager2 {
+public:
+    HRESULT STDMETHODCALLTYPE IsVisible(bool* visible) override
+    {
+        *visible = visible_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Show() override { return 0x00040001; }
+    HRESULT STDMETHODCALLTYPE Hide() override { return 0x00040002; }
+    HRESULT STDMETHODCALLTYPE Toggle() override
+    {
+        visible_ = !visible_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetUILocation(int* location) override
+    {
+        *location = location_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSavedUILocation(int* location) override
+    {
+        *location = -1;
+        return 0x00040006;
+    }
+    HRESULT STDMETHODCALLTYPE SetUILocation(int location) override
+    {
+        // The detached window cannot be made here.
+        if (location == 1)
+            return E_FAIL;
+        location_ = location;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AttachHost(int, IKSTComponentHost*, IKSTComponentObject**) override { return 0x00040008; }
+    HRESULT STDMETHODCALLTYPE DetachHost(IKSTComponentHost*) override { return 0x00040009; }
+    HRESULT STDMETHODCALLTYPE ViewSource() override { return 0x0004000A; }
+    HRESULT STDMETHODCALLTYPE QueryExtension() override { return E_NOINTERFACE; }
+    HRESULT STDMETHODCALLTYPE NotifyFocusChange(BOOL) override { return 0x0004000C; }
+
+private:
+    bool visible_ = true;  // made by the band that is being shown
+    int location_ = 2;
+};
+
+// Puts the manager into the property of the browser that a band's site
+// belongs to, when it has none. The tests drive one window, so one manager
+// serves the process.
+void KeepManager(IUnknown* site)
+{
+    IServiceProvider* services = nullptr;
+    IWebBrowser2* browser = nullptr;
+    if (FAILED(site->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&services))))
+        return;
+    services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, reinterpret_cast<void**>(&browser));
+    services->Release();
+    if (!browser)
+        return;
+    BSTR name = SysAllocString(kComponentManagerProperty);
+    VARIANT v;
+    VariantInit(&v);
+    if (SUCCEEDED(browser->GetProperty(name, &v)) && v.vt != VT_I8) {
+        VariantClear(&v);
+        v.vt = VT_I8;
+        static FakeManager manager;
+        v.llVal = reinterpret_cast<intptr_t>(&manager);
+        browser->PutProperty(name, v);
+    }
+    VariantClear(&v);
+    SysFreeString(name);
+    browser->Release();
+}
 
 class Band final : public IDeskBand, public IObjectWithSite {
 public:
-    explicit Band(std::u16string name) : name_(std::move(name)) {}
+    Band(std::u16string name, bool keepsManager) : name_(std::move(name)), keepsManager_(keepsManager) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
     {
         if (!ppv)
@@ -76,6 +180,8 @@ public:
             return S_OK;
         site_ = site;
         site_->AddRef();
+        if (keepsManager_)
+            KeepManager(site);
         IOleWindow* w = nullptr;
         HWND parent = nullptr;
         if (SUCCEEDED(site->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&w)))) {
@@ -97,13 +203,14 @@ public:
 private:
     std::atomic<ULONG> refs_{1};
     std::u16string name_;
+    bool keepsManager_;
     HWND window_ = nullptr;
     IUnknown* site_ = nullptr;
 };
 
 class Factory final : public IClassFactory {
 public:
-    explicit Factory(std::u16string name) : name_(std::move(name)) {}
+    Factory(std::u16string name, bool keepsManager) : name_(std::move(name)), keepsManager_(keepsManager) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
     {
         if (!ppv)
@@ -127,7 +234,7 @@ public:
     {
         if (outer)
             return CLASS_E_NOAGGREGATION;
-        Band* band = new Band(name_);
+        Band* band = new Band(name_, keepsManager_);
         HRESULT hr = band->QueryInterface(riid, ppv);
         band->Release();
         return hr;
@@ -137,6 +244,7 @@ public:
 private:
     std::atomic<ULONG> refs_{1};
     std::u16string name_;
+    bool keepsManager_;
 };
 
 }  // namespace
@@ -146,12 +254,13 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
-    const char16_t* name = IsEqualGUID(clsid, kVerticalBand) ? u"Test vertical band"
-                           : IsEqualGUID(clsid, kBottomBand) ? u"Test bottom band"
-                                                             : nullptr;
+    const char16_t* name = IsEqualGUID(clsid, kVerticalBand)      ? u"Test vertical band"
+                           : IsEqualGUID(clsid, kBottomBand)      ? u"Test bottom band"
+                           : IsEqualGUID(clsid, kBarVerticalBand) ? u"Test bar band"
+                                                                  : nullptr;
     if (!name)
         return CLASS_E_CLASSNOTAVAILABLE;
-    Factory* f = new Factory(name);
+    Factory* f = new Factory(name, IsEqualGUID(clsid, kBarVerticalBand));
     HRESULT hr = f->QueryInterface(riid, ppv);
     f->Release();
     return hr;
