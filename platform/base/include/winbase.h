@@ -411,6 +411,18 @@ KESTREL_API BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPF
 // from a table, are reference counted by LoadLibrary/FreeLibrary, and any
 // shared object the dynamic loader already holds gets an entry when first
 // asked for. GetModuleHandle(NULL) is the main program.
+//
+// A module exporting DllMain has it called with DLL_PROCESS_ATTACH by the
+// LoadLibrary that first loads it (FALSE fails that load with
+// ERROR_DLL_INIT_FAILED, after a DLL_PROCESS_DETACH call) and with
+// DLL_PROCESS_DETACH by the FreeLibrary that drops the last reference. The
+// calls are serialised by one process-wide loader lock.
+
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+typedef BOOL(WINAPI* PDLL_MAIN)(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
 
 KESTREL_API HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
 KESTREL_API HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);

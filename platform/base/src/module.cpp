@@ -30,6 +30,7 @@ struct Module {
     std::string fullPath;    // absolute, for GetModuleFileName
     void* dl = nullptr;      // our dlopen reference, held while loadCount > 0
     unsigned loadCount = 0;  // LoadLibrary and counted GetModuleHandleEx calls
+    bool attached = false;   // DllMain answered DLL_PROCESS_ATTACH; detach is owed
 };
 
 struct Table {
@@ -146,14 +147,65 @@ void Forget(const std::shared_ptr<Module>& m)
 
 // Adds one counted reference: the dlopen reference is taken outside the
 // table lock (a module's initialisers may call back into these functions).
-void AddReference(const std::shared_ptr<Module>& m, void* dl)
+// True for the first one.
+bool AddReference(const std::shared_ptr<Module>& m, void* dl)
 {
     Table& t = Modules();
     std::lock_guard<std::mutex> lock(t.mutex);
-    if (m->loadCount++ == 0)
+    if (m->loadCount++ == 0) {
         m->dl = dl;
-    else
-        dlclose(dl);  // the loader counts once per dlopen; we hold one
+        return true;
+    }
+    dlclose(dl);  // the loader counts once per dlopen; we hold one
+    return false;
+}
+
+// Held around the entry-point calls and the loads and unloads they belong to,
+// so that no thread gets a module whose DllMain has not finished. Recursive:
+// a DllMain may load other modules.
+std::recursive_mutex& LoaderLock()
+{
+    static std::recursive_mutex* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+// The module's own DllMain, not one of a dependency's.
+PDLL_MAIN EntryPoint(const std::shared_ptr<Module>& m)
+{
+    if (!m->dl)
+        return nullptr;
+    void* sym = dlsym(m->dl, "DllMain");
+    Dl_info info;
+    link_map* owner = nullptr;
+    if (!sym || !dladdr1(sym, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) || owner != m->map)
+        return nullptr;
+    return reinterpret_cast<PDLL_MAIN>(sym);
+}
+
+// Drops one counted reference; the last one unloads, and the entry goes
+// unless the loader still maps the module for someone else.
+void DropReference(const std::shared_ptr<Module>& m)
+{
+    void* dl = nullptr;
+    {
+        Table& t = Modules();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        if (m->loadCount == 0 || --m->loadCount > 0)
+            return;
+        dl = m->dl;
+        m->dl = nullptr;
+    }
+    if (!dl)
+        return;
+    dlclose(dl);
+    void* again = dlopen(m->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (again && MapOfHandle(again) == m->map) {
+        dlclose(again);
+    } else {
+        if (again)
+            dlclose(again);
+        Forget(m);
+    }
 }
 
 DWORD LoadErrorFromDl(const std::string& path)
@@ -274,6 +326,7 @@ extern "C" HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE hFile, DWORD flags
         if (main)
             return main->handle;
     }
+    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
     dlerror();
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
@@ -285,7 +338,18 @@ extern "C" HMODULE WINAPI LoadLibraryExW(LPCWSTR name, HANDLE hFile, DWORD flags
         dlclose(dl);
         return nullptr;
     }
-    AddReference(m, dl);
+    if (AddReference(m, dl) && !m->attached) {
+        if (PDLL_MAIN entry = EntryPoint(m)) {
+            if (!entry(m->handle, DLL_PROCESS_ATTACH, nullptr)) {
+                // As on Windows: the module is told to clean up and unloaded.
+                entry(m->handle, DLL_PROCESS_DETACH, nullptr);
+                DropReference(m);
+                SetLastError(ERROR_DLL_INIT_FAILED);
+                return nullptr;
+            }
+            m->attached = true;
+        }
+    }
     return m->handle;
 }
 
@@ -298,30 +362,24 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE h)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return FALSE;
     }
-    void* dl = nullptr;
+    std::lock_guard<std::recursive_mutex> loader(LoaderLock());
+    bool last = false;
     {
         Table& t = Modules();
         std::lock_guard<std::mutex> lock(t.mutex);
         if (m->loadCount == 0)
             return TRUE;  // loaded by the loader itself: nothing of ours to drop
-        if (--m->loadCount == 0) {
-            dl = m->dl;
-            m->dl = nullptr;
-        }
+        last = m->loadCount == 1;
     }
-    if (!dl)
-        return TRUE;
-    dlclose(dl);
-    // Still mapped (a dependency of something else, or loaded elsewhere)? Then
-    // the entry stays; otherwise the handle dies with the module.
-    void* again = dlopen(m->path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (again && MapOfHandle(again) == m->map) {
-        dlclose(again);
-    } else {
-        if (again)
-            dlclose(again);
-        Forget(m);
+    // The module hears of its unload while it is still fully there.
+    if (last && m->attached) {
+        m->attached = false;
+        if (PDLL_MAIN entry = EntryPoint(m))
+            entry(m->handle, DLL_PROCESS_DETACH, nullptr);
     }
+    // Still mapped afterwards (a dependency of something else, or loaded
+    // elsewhere)? Then the entry stays; otherwise the handle dies with it.
+    DropReference(m);
     return TRUE;
 }
 

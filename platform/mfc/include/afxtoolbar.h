@@ -97,7 +97,12 @@ public:
     UINT GetResourceID() const { return m_uiResID; }
     BOOL Draw(CDC* pDC, int x, int y, int iImage);
 
+    // Deletes the image loader shared by the module's image lists (the one
+    // PNG strips go through); the next load that needs one makes it again.
+    static void AFXAPI CleanUp();
+
 private:
+    static CObject* m_pPngImage;
     CImageList m_list;
     CSize m_sizeImage;
     UINT m_uiResID;

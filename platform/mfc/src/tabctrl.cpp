@@ -53,6 +53,9 @@ void CMFCTabCtrl::InsertTab(CWnd* pNewWnd, LPCTSTR lpszTabLabel, int nInsertAt, 
         return;
     int at = std::max(0, std::min(nInsertAt, GetTabsNum()));
     m_tabs.insert(m_tabs.begin() + at, Tab{pNewWnd, lpszTabLabel ? lpszTabLabel : u"", uiImageId, bDetachable, CRect()});
+    // A detachable page carries its label, the caption it has when it floats.
+    if (bDetachable && pNewWnd->GetSafeHwnd())
+        pNewWnd->SetWindowText(m_tabs[at].label);
     if (m_iActiveTab >= at)
         ++m_iActiveTab;
     // The first tab shows until another is chosen; the parent hears only of

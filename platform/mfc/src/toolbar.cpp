@@ -43,7 +43,15 @@ void CMFCToolBarButton::CopyFrom(const CMFCToolBarButton& src)
 
 // --- images -------------------------------------------------------------------
 
+CObject* CMFCToolBarImages::m_pPngImage = nullptr;
+
 CMFCToolBarImages::CMFCToolBarImages() : m_sizeImage(16, 15), m_uiResID(0) {}
+
+void AFXAPI CMFCToolBarImages::CleanUp()
+{
+    delete m_pPngImage;
+    m_pPngImage = nullptr;
+}
 
 CMFCToolBarImages::~CMFCToolBarImages() = default;
 

@@ -154,6 +154,41 @@ TEST_F(Modules, UnloadInvalidatesTheHandle)
     FreeLibrary(back);
 }
 
+// DllMain hears the first load after the module's initialisers and the last
+// unload; a refusal fails the load, unloads, and is told to clean up.
+TEST(ModuleEntry, AttachOnFirstLoadDetachOnLastFreeRefusalFailsTheLoad)
+{
+    std::string log = ::testing::TempDir() + "kbase-entry.log";
+    std::remove(log.c_str());
+    setenv("KBASE_ENTRY_LOG", log.c_str(), 1);
+
+    HMODULE first = LoadLibraryW(u"kbaseentry");
+    ASSERT_NE(first, nullptr) << GetLastError();
+    EXPECT_EQ(ReadAll(log), "A");
+    HMODULE second = LoadLibraryW(u"libkbaseentry.so");
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_EQ(ReadAll(log), "A");  // one reference left
+    EXPECT_TRUE(FreeLibrary(first));
+    EXPECT_EQ(ReadAll(log), "AD");
+
+    setenv("KBASE_ENTRY_REFUSE", "1", 1);
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(u"kbaseentry"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(ReadAll(log), "ADAD");
+    EXPECT_EQ(GetModuleHandleW(u"kbaseentry"), nullptr);
+    unsetenv("KBASE_ENTRY_REFUSE");
+
+    // A refused module loads again from the beginning.
+    HMODULE again = LoadLibraryW(u"kbaseentry");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(FreeLibrary(again));
+    EXPECT_EQ(ReadAll(log), "ADADAD");
+    unsetenv("KBASE_ENTRY_LOG");
+    std::remove(log.c_str());
+}
+
 TEST_F(Modules, StringTable)
 {
     char16_t buf[64];

@@ -1,0 +1,100 @@
+// KestrelPane: the DLL's application object, its COM module with the class
+// list, and its exports.
+#include <afxwin.h>
+#include <atlbase.h>
+#include <atlcom.h>
+
+#include "ExplorerBar.h"
+#include "KestrelPane_h.h"
+#include "ListenerThread.h"
+#include "ModuleServices.h"
+#include "resource.h"
+
+#define KST_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The helper object and the "Inspect Element" object are registered from
+// here; their classes come with the parts that build them, and until then the
+// module serves no class object for them.
+class CKSTManageUIRegistration {
+public:
+    DECLARE_REGISTRY_RESOURCEID(IDR_KSTMANAGEUI)
+    BEGIN_CATEGORY_MAP(CKSTManageUIRegistration)
+        IMPLEMENTED_CATEGORY(CATID_AppContainerCompatible)
+    END_CATEGORY_MAP()
+    static void WINAPI ObjectMain(bool) {}
+};
+
+class CInspectElementMenuRegistration {
+public:
+    DECLARE_REGISTRY_RESOURCEID(IDR_INSPECTELEMENTMENU)
+    static const ::ATL::_ATL_CATMAP_ENTRY* GetCategoryMap() { return nullptr; }
+    static void WINAPI ObjectMain(bool) {}
+};
+
+OBJECT_ENTRY_NON_CREATEABLE_EX_AUTO(CLSID_KSTManageUI, CKSTManageUIRegistration)
+OBJECT_ENTRY_NON_CREATEABLE_EX_AUTO(CLSID_InspectElementMenu, CInspectElementMenuRegistration)
+
+namespace {
+
+CComModule _Module;
+
+BEGIN_OBJECT_MAP(ObjectMap)
+    OBJECT_ENTRY(CLSID_KestrelPaneBottomBar, CATLKestrelPaneBottom)
+    OBJECT_ENTRY(CLSID_KestrelPaneVerticalBar, CATLKestrelPane)
+END_OBJECT_MAP()
+
+}  // namespace
+
+class CKestrelPaneApp : public CWinApp {
+public:
+    CKestrelPaneApp() = default;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CKestrelPaneApp, CWinApp)
+END_MESSAGE_MAP()
+
+namespace {
+CKestrelPaneApp theApp;
+}
+
+BOOL CKestrelPaneApp::InitInstance()
+{
+    _Module.Init(ObjectMap, m_hInstance, &LIBID_KESTRELPANELib);
+
+    WCHAR path[MAX_PATH + 1] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    CString host(path);
+    host.MakeLower();
+    // Never inside the Windows shell.
+    if (host.Find(u"explorer.exe") >= 0)
+        return FALSE;
+    if (host.Find(u"gannet") >= 0)
+        HostedInGannet = 1;
+    return CWinApp::InitInstance();
+}
+
+int CKestrelPaneApp::ExitInstance()
+{
+    _Module.Term();
+    return CWinApp::ExitInstance();
+}
+
+KST_EXPORT HRESULT STDAPICALLTYPE DllCanUnloadNow()
+{
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return AfxDllCanUnloadNow() == S_OK && _Module.GetLockCount() == 0 && !ListenerThreadInUse() ? S_OK : S_FALSE;
+}
+
+KST_EXPORT HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
+{
+    return _Module.GetClassObject(rclsid, riid, ppv);
+}
+
+KST_EXPORT HRESULT STDAPICALLTYPE DllRegisterServer() { return _Module.RegisterServer(TRUE); }
+
+KST_EXPORT HRESULT STDAPICALLTYPE DllUnregisterServer() { return _Module.UnregisterServer(TRUE); }
