@@ -8,6 +8,7 @@
 #include "BarTabs.h"
 #include "BrowserObjects.h"
 #include "HighlightElementWnd.h"
+#include "IEInstancesDialog.h"
 #include "InfoBarTab.h"
 #include "Language.h"
 #include "Utilities.h"
@@ -297,10 +298,19 @@ HRESULT CInfoBarDialog::ViewSource()
     IHTMLDocument2* document = GetDocument();
     if (!document)
         return E_FAIL;
+    CString chosen;
+    {
+        CXPStyleContext style;
+        CDialogIEInstances dialog(this);
+        dialog.SetInstanceDocument(document);
+        dialog.SetDocumentToSelect(document);
+        dialog.DoModal();
+        chosen = dialog.GetChosenURL();
+    }
     document->Release();
-    // The browser-instances dialog that lets the user pick the source is not
-    // part of this build yet.
-    return E_NOTIMPL;
+    if (!chosen.IsEmpty())
+        Navigate(chosen);
+    return S_OK;
 }
 
 void CInfoBarDialog::Destroy()

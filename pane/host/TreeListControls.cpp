@@ -10,25 +10,6 @@
 
 // ---------------------------------------------------------------------------
 
-CDataFrameNode::CDataFrameNode(IHTMLDocument2* document) : m_document(document)
-{
-    if (!m_document)
-        return;
-    m_document->AddRef();
-    BSTR url = nullptr;
-    if (SUCCEEDED(m_document->get_URL(&url)) && url)
-        m_url = url;
-    SysFreeString(url);
-}
-
-CDataFrameNode::~CDataFrameNode()
-{
-    if (m_document)
-        m_document->Release();
-}
-
-// ---------------------------------------------------------------------------
-
 IMPLEMENT_DYNCREATE(CKSTTreeCtrl, CTreeCtrl)
 
 int CKSTTreeCtrl::GetSiblingIndex(HTREEITEM item)

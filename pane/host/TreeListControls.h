@@ -9,21 +9,11 @@
 
 #include <mshtml.h>
 
+#include "DataFrameNode.h"
+
 // Private messages a CKSTTreeCtrlEx sends to its parent.
 #define WM_KSTTREE_MOUSEMOVE 0x700   // wParam key flags, lParam MAKELPARAM(x, y) in tree client coordinates
 #define WM_KSTTREE_MOUSELEAVE 0x701  // wParam 0, lParam 0
-
-// The item data of a document or frame entry: holds the document.
-class CDataFrameNode {
-public:
-    explicit CDataFrameNode(IHTMLDocument2* document);
-    virtual ~CDataFrameNode();
-    CDataFrameNode(const CDataFrameNode&) = delete;
-    CDataFrameNode& operator=(const CDataFrameNode&) = delete;
-
-    IHTMLDocument2* m_document = nullptr;
-    CString m_url;  // empty when it cannot be read
-};
 
 class CKSTTreeCtrl : public CTreeCtrl {
     DECLARE_DYNCREATE(CKSTTreeCtrl)

@@ -186,5 +186,6 @@ void RegisterList(State& s);
 void RegisterHeader(State& s);
 void RegisterTooltip(State& s);
 void RegisterToolbar(State& s);
+void RegisterTab(State& s);
 
 }  // namespace kestrel::user::cc

@@ -407,6 +407,7 @@ void AddCommonControlClasses(State& s)
     cc::RegisterList(s);
     cc::RegisterTooltip(s);
     cc::RegisterToolbar(s);
+    cc::RegisterTab(s);
 }
 
 }  // namespace kestrel::user

@@ -1,5 +1,5 @@
 // The class library's wrappers of the common controls: the tree, the list
-// with its header and the tooltip. Each call is one message to the control.
+// with its header, the tab control and the tooltip. Each call is one message to the control.
 #pragma once
 
 #include <commctrl.h>
@@ -242,6 +242,47 @@ public:
     {
         return (BOOL)::SendMessageW(m_hWnd, LVM_SORTITEMS, dwData, (LPARAM)pfnCompare);
     }
+};
+
+class CTabCtrl : public CWnd {
+    DECLARE_DYNAMIC(CTabCtrl)
+public:
+    CTabCtrl() = default;
+    virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    int GetItemCount() const { return (int)::SendMessageW(m_hWnd, TCM_GETITEMCOUNT, 0, 0); }
+    LONG InsertItem(int nItem, TCITEM* pTabCtrlItem)
+    {
+        return (LONG)::SendMessageW(m_hWnd, TCM_INSERTITEMW, nItem, (LPARAM)pTabCtrlItem);
+    }
+    LONG InsertItem(int nItem, LPCTSTR lpszItem) { return InsertItem(TCIF_TEXT, nItem, lpszItem, 0, 0); }
+    LONG InsertItem(int nItem, LPCTSTR lpszItem, int nImage)
+    {
+        return InsertItem(TCIF_TEXT | TCIF_IMAGE, nItem, lpszItem, nImage, 0);
+    }
+    LONG InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, int nImage, LPARAM lParam);
+    BOOL DeleteItem(int nItem) { return (BOOL)::SendMessageW(m_hWnd, TCM_DELETEITEM, nItem, 0); }
+    BOOL DeleteAllItems() { return (BOOL)::SendMessageW(m_hWnd, TCM_DELETEALLITEMS, 0, 0); }
+    BOOL GetItem(int nItem, TCITEM* pTabCtrlItem) const
+    {
+        return (BOOL)::SendMessageW(m_hWnd, TCM_GETITEMW, nItem, (LPARAM)pTabCtrlItem);
+    }
+    BOOL SetItem(int nItem, TCITEM* pTabCtrlItem)
+    {
+        return (BOOL)::SendMessageW(m_hWnd, TCM_SETITEMW, nItem, (LPARAM)pTabCtrlItem);
+    }
+    BOOL GetItemRect(int nItem, LPRECT lpRect) const
+    {
+        return (BOOL)::SendMessageW(m_hWnd, TCM_GETITEMRECT, nItem, (LPARAM)lpRect);
+    }
+    int GetCurSel() const { return (int)::SendMessageW(m_hWnd, TCM_GETCURSEL, 0, 0); }
+    int SetCurSel(int nItem) { return (int)::SendMessageW(m_hWnd, TCM_SETCURSEL, nItem, 0); }
+    int HitTest(TCHITTESTINFO* pHitTestInfo) const
+    {
+        return (int)::SendMessageW(m_hWnd, TCM_HITTEST, 0, (LPARAM)pHitTestInfo);
+    }
+    void AdjustRect(BOOL bLarger, LPRECT lpRect) { ::SendMessageW(m_hWnd, TCM_ADJUSTRECT, bLarger, (LPARAM)lpRect); }
+    int GetRowCount() const { return (int)::SendMessageW(m_hWnd, TCM_GETROWCOUNT, 0, 0); }
 };
 
 class CToolTipCtrl : public CWnd {
