@@ -98,13 +98,15 @@ CListenerThread::CListenerThread() : m_pWindow(nullptr) { m_bAutoDelete = TRUE; 
 
 CListenerThread::~CListenerThread()
 {
+    // Counted out before the end is signalled, so a stop that saw the end
+    // also sees the thread gone.
+    if (m_nThreadID)
+        --g_aliveThreads;
     if (m_life) {
         std::lock_guard<std::mutex> hold(m_life->lock);
         m_life->ended = true;
         m_life->cv.notify_all();
     }
-    if (m_nThreadID)
-        --g_aliveThreads;
 }
 
 BOOL CListenerThread::InitInstance()

@@ -1,16 +1,5 @@
 #include "EndToEnd.h"
 
-namespace {
-
-class FreshRootEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { harness::FreshStateRoot(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new FreshRootEnvironment);
-
-}  // namespace
-
 void EndToEndTest::SetUp()
 {
     ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));

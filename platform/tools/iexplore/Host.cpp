@@ -531,6 +531,23 @@ bool Host::Command(const std::string& raw, std::ostream& out)
         out << "answer queued " << Quoted(U16(rest)) << "\n";
     } else if (word == "tree") {
         PrintTree(frame_->Window(), 0, out);
+        // Then the other windows on the screen: the bar's own window when it
+        // is detached, dialogs and the like.
+        struct Walk {
+            Host* host;
+            std::ostream* out;
+        } walk{this, &out};
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto* w = reinterpret_cast<Walk*>(data);
+                DWORD process = 0;
+                GetWindowThreadProcessId(window, &process);
+                if (window != w->host->frame_->Window() && process == GetCurrentProcessId() &&
+                    IsWindowVisible(window))
+                    w->host->PrintTree(window, 0, *w->out);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&walk));
         out << "end of tree\n";
     } else if (word == "newtab") {
         // A page name opens next to the page of the tab the command came from.

@@ -62,6 +62,8 @@ public:
     void OnDocumentLoaded(IDispatch*, LPCWSTR) override { Log("Loaded"); }
     void OnFrameLoading(IDispatch*, LPCWSTR, LPCWSTR path) override { Log("FrameLoading " + Utf8(path)); }
     void OnFrameLoaded(IDispatch*, LPCWSTR) override { Log("FrameLoaded"); }
+    void OnDocumentRefreshing(IDispatch*, LPCWSTR, LPCWSTR path) override { Log("Refreshing " + Utf8(path)); }
+    void OnDocumentRefreshed() override { Log("Refreshed"); }
     void OnLoadFinished(int code) override
     {
         Log("Finished " + std::to_string(code) + (g_insideEvent ? " inside the event" : ""));
@@ -447,6 +449,44 @@ TEST_F(BarDialog, ATopDocumentLoadReachesEveryTabAndThenFinishesFromTheQueue)
     EXPECT_EQ(g_log, (std::vector<std::string>{"0 Loading 1.", "1 Loading 1.", "2 Loading 1.", "3 Loading 1.",
                                                "0 Loaded", "1 Loaded", "2 Loaded", "3 Loaded", "0 Finished 1",
                                                "1 Finished 1", "2 Finished 1", "3 Finished 1"}));
+}
+
+TEST_F(BarDialog, FrameLoadsAndReloadsReachEveryTabWithTheFramePath)
+{
+    Open(true);
+    WritePage("left.html", "<p>left</p>");
+    WritePage("right.html", "<p>right</p>");
+    std::string next = WritePage("next.html", "<p>next</p>");
+    Load(WritePage("set.html", "<html><frameset cols=\"50%,50%\"><frame src=\"left.html\">"
+                               "<frame id=\"second\" src=\"right.html\"></frameset></html>"));
+    ASSERT_TRUE(kestrel::browser::PumpMessagesUntil([] { return g_log.size() >= 12; }, 5000));
+    Pump();
+    g_log.clear();
+
+    // The second frame goes to another page on its own.
+    IWebBrowser2* frame = nullptr;
+    IHTMLElement* element = ById(Doc(), u"second");
+    ASSERT_TRUE(element);
+    ASSERT_EQ(S_OK, element->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&frame)));
+    BSTR url = SysAllocString(kestrel::ToUtf16(next).c_str());
+    ASSERT_EQ(S_OK, frame->Navigate(url, nullptr, nullptr, nullptr, nullptr));
+    SysFreeString(url);
+    frame->Release();
+    ASSERT_TRUE(kestrel::browser::PumpMessagesUntil([] { return g_log.size() >= 12; }, 5000));
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"0 FrameLoading 1.2.", "1 FrameLoading 1.2.",
+                                               "2 FrameLoading 1.2.", "3 FrameLoading 1.2.", "0 FrameLoaded",
+                                               "1 FrameLoaded", "2 FrameLoaded", "3 FrameLoaded", "0 Finished 2",
+                                               "1 Finished 2", "2 Finished 2", "3 Finished 2"}));
+
+    g_log.clear();
+    ASSERT_EQ(S_OK, browser->Refresh());
+    ASSERT_TRUE(kestrel::browser::PumpMessagesUntil([] { return g_log.size() >= 12; }, 5000));
+    Pump();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"0 Refreshing 1.", "1 Refreshing 1.", "2 Refreshing 1.",
+                                               "3 Refreshing 1.", "0 Refreshed", "1 Refreshed", "2 Refreshed",
+                                               "3 Refreshed", "0 Finished 3", "1 Finished 3", "2 Finished 3",
+                                               "3 Finished 3"}));
 }
 
 TEST_F(BarDialog, TheDeferredEventCarriesItsCodeToEveryTab)
