@@ -13,7 +13,7 @@
 #define KST_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The helper object and the "Inspect Element" object are registered from
-// here; their classes come with the parts that build them, and until then the
+// here; their classes are not in this build yet, so until they are the
 // module serves no class object for them.
 class CKSTManageUIRegistration {
 public:
