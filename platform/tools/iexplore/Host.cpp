@@ -22,27 +22,10 @@
 #include <kestrel/responder.h>
 #include <kestrel/utf.h>
 
-// The bar's component manager as a caller from another module sees it: twelve
-// operations in a fixed order, no reference counting. Declared here under its
-// own name, outside any namespace, as the bar's module declares it; only
-// Toggle, GetUILocation and SetUILocation are called.
-struct IKSTComponentHost;
-struct IKSTComponentObject;
-struct IKSTComponentManager {};
-struct IKSTComponentManager2 : public IKSTComponentManager {
-    STDMETHOD(IsVisible)(bool* visible) PURE;
-    STDMETHOD(Show)() PURE;
-    STDMETHOD(Hide)() PURE;
-    STDMETHOD(Toggle)() PURE;
-    STDMETHOD(GetUILocation)(int* location) PURE;
-    STDMETHOD(GetSavedUILocation)(int* location) PURE;
-    STDMETHOD(SetUILocation)(int location) PURE;
-    STDMETHOD(AttachHost)(int location, IKSTComponentHost* host, IKSTComponentObject** component) PURE;
-    STDMETHOD(DetachHost)(IKSTComponentHost* host) PURE;
-    STDMETHOD(ViewSource)() PURE;
-    STDMETHOD(QueryExtension)() PURE;
-    STDMETHOD(NotifyFocusChange)(BOOL focus) PURE;
-};
+// The bar's component manager, called by its fixed slots as a module that
+// does not link the bar would.
+#include "ComponentInterfaces.h"
+
 
 namespace iexplore {
 

@@ -1925,43 +1925,61 @@ private:
         Add(Numbered(2), name, language, std::vector<unsigned char>(content.begin() + 14, content.end()), where);
     }
 
+    // An icon (type 1) or cursor (type 2) file named next, checked: its bytes
+    // and, per image, its directory entry.
+    struct ImageFile {
+        std::string content;
+        uint32_t count = 0;
+        unsigned char Byte(size_t at) const { return (unsigned char)content[at]; }
+        uint32_t Word(size_t at) const { return uint32_t(Byte(at) | (Byte(at + 1) << 8)); }
+        uint32_t Dword(size_t at) const { return Word(at) | (Word(at + 2) << 16); }
+        static size_t Entry(uint32_t i) { return 6 + size_t(i) * 16; }
+        uint32_t Size(uint32_t i) const { return Dword(Entry(i) + 8); }
+        uint32_t Offset(uint32_t i) const { return Dword(Entry(i) + 12); }
+        std::vector<unsigned char> Image(uint32_t i) const
+        {
+            return std::vector<unsigned char>(content.begin() + Offset(i), content.begin() + Offset(i) + Size(i));
+        }
+    };
+    ImageFile ReadImageFile(const std::string& where, const std::string& what, uint32_t type, uint32_t minImage)
+    {
+        if (Peek().kind != Kind::String)
+            throw Error(where + ": a quoted " + what + " file name expected");
+        std::string path = FindResourceFile(Next());
+        ImageFile f;
+        if (!ReadFile(path, f.content))
+            throw Error(where + ": cannot read " + path);
+        if (f.content.size() < 6 || f.Word(0) != 0 || f.Word(2) != type)
+            throw Error(where + ": " + path + " is not " + (what == "icon" ? "an " : "a ") + what + " file");
+        f.count = f.Word(4);
+        if (f.count == 0 || f.content.size() < ImageFile::Entry(f.count))
+            throw Error(where + ": " + path + " is truncated");
+        for (uint32_t i = 0; i < f.count; ++i)
+            if (f.Offset(i) > f.content.size() || f.Size(i) > f.content.size() - f.Offset(i) || f.Size(i) < minImage)
+                throw Error(where + ": " + path + " is truncated");
+        return f;
+    }
+
     // ICON "file.ico": each image becomes an RT_ICON of the next free number,
     // and the directory an RT_GROUP_ICON of the given name naming them.
     void IconResource(const ResourceName& name)
     {
         std::string where = Peek().where;
         uint32_t language = Options();
-        if (Peek().kind != Kind::String)
-            throw Error(where + ": a quoted icon file name expected");
-        std::string path = FindResourceFile(Next());
-        std::string content;
-        if (!ReadFile(path, content))
-            throw Error(where + ": cannot read " + path);
-        auto byte = [&](size_t at) { return (unsigned char)content[at]; };
-        auto word = [&](size_t at) { return uint32_t(byte(at) | (byte(at + 1) << 8)); };
-        auto dword = [&](size_t at) { return word(at) | (word(at + 2) << 16); };
-        if (content.size() < 6 || word(0) != 0 || word(2) != 1)
-            throw Error(where + ": " + path + " is not an icon file");
-        uint32_t count = word(4);
-        if (count == 0 || content.size() < 6 + size_t(count) * 16)
-            throw Error(where + ": " + path + " is truncated");
+        ImageFile f = ReadImageFile(where, "icon", 1, 0);
         Bytes group;
         group.Word(0);
         group.Word(1);
-        group.Word(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            size_t e = 6 + size_t(i) * 16;
-            uint32_t size = dword(e + 8), offset = dword(e + 12);
-            if (offset > content.size() || size > content.size() - offset)
-                throw Error(where + ": " + path + " is truncated");
+        group.Word(f.count);
+        for (uint32_t i = 0; i < f.count; ++i) {
+            size_t e = ImageFile::Entry(i);
             uint32_t id = nextIconId_++;
-            Add(Numbered(3), Numbered(id), language,
-                std::vector<unsigned char>(content.begin() + offset, content.begin() + offset + size), where);
+            Add(Numbered(3), Numbered(id), language, f.Image(i), where);
             for (size_t k = 0; k < 4; ++k)
-                group.b.push_back(byte(e + k));  // width, height, colours, reserved
-            group.Word(word(e + 4));             // planes
-            group.Word(word(e + 6));             // bits per pixel
-            group.Dword(size);
+                group.b.push_back(f.Byte(e + k));  // width, height, colours, reserved
+            group.Word(f.Word(e + 4));             // planes
+            group.Word(f.Word(e + 6));             // bits per pixel
+            group.Dword(f.Size(i));
             group.Word(id);
         }
         Add(Numbered(14), name, language, group.b, where);
@@ -1974,44 +1992,29 @@ private:
     {
         std::string where = Peek().where;
         uint32_t language = Options();
-        if (Peek().kind != Kind::String)
-            throw Error(where + ": a quoted cursor file name expected");
-        std::string path = FindResourceFile(Next());
-        std::string content;
-        if (!ReadFile(path, content))
-            throw Error(where + ": cannot read " + path);
-        auto byte = [&](size_t at) { return (unsigned char)content[at]; };
-        auto word = [&](size_t at) { return uint32_t(byte(at) | (byte(at + 1) << 8)); };
-        auto dword = [&](size_t at) { return word(at) | (word(at + 2) << 16); };
-        if (content.size() < 6 || word(0) != 0 || word(2) != 2)
-            throw Error(where + ": " + path + " is not a cursor file");
-        uint32_t count = word(4);
-        if (count == 0 || content.size() < 6 + size_t(count) * 16)
-            throw Error(where + ": " + path + " is truncated");
+        ImageFile f = ReadImageFile(where, "cursor", 2, 40);
         Bytes group;
         group.Word(0);
         group.Word(2);
-        group.Word(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            size_t e = 6 + size_t(i) * 16;
-            uint32_t size = dword(e + 8), offset = dword(e + 12);
-            if (offset > content.size() || size > content.size() - offset || size < 40)
-                throw Error(where + ": " + path + " is truncated");
+        group.Word(f.count);
+        for (uint32_t i = 0; i < f.count; ++i) {
+            size_t e = ImageFile::Entry(i);
             uint32_t id = nextCursorId_++;
             Bytes image;
-            image.Word(word(e + 4));  // hot spot x
-            image.Word(word(e + 6));  // hot spot y
-            image.b.insert(image.b.end(), content.begin() + offset, content.begin() + offset + size);
+            image.Word(f.Word(e + 4));  // hot spot x
+            image.Word(f.Word(e + 6));  // hot spot y
+            std::vector<unsigned char> bits = f.Image(i);
+            image.b.insert(image.b.end(), bits.begin(), bits.end());
             Add(Numbered(1), Numbered(id), language, image.b, where);
-            uint32_t width = byte(e) ? byte(e) : 256, height = byte(e + 1) ? byte(e + 1) : 256;
+            uint32_t width = f.Byte(e) ? f.Byte(e) : 256, height = f.Byte(e + 1) ? f.Byte(e + 1) : 256;
             // The directory keeps the image's own planes and depth, and the
             // height of colour and mask together.
-            size_t header = offset;
+            size_t header = f.Offset(i);
             group.Word(width);
             group.Word(height * 2);
-            group.Word(word(header + 12));
-            group.Word(word(header + 14));
-            group.Dword(size + 4);
+            group.Word(f.Word(header + 12));
+            group.Word(f.Word(header + 14));
+            group.Dword(f.Size(i) + 4);
             group.Word(id);
         }
         Add(Numbered(12), name, language, group.b, where);

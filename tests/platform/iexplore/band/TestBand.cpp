@@ -14,34 +14,16 @@
 #include <shlguid.h>
 #include <shobjidl.h>
 
+#include "ComponentInterfaces.h"
+
 namespace {
 
 constexpr CLSID kVerticalBand = kestrel::GuidFromLiteral("{3C51D0A2-7E44-4B19-9F0B-6A1D2E7C4B01}");
 constexpr CLSID kBottomBand = kestrel::GuidFromLiteral("{3C51D0A2-7E44-4B19-9F0B-6A1D2E7C4B02}");
-constexpr CLSID kBarVerticalBand = kestrel::GuidFromLiteral("{947E34E9-1D85-43CB-9CBF-5C492118FDD5}");
 constexpr char16_t kComponentManagerProperty[] = u"3455D989-81AF-4942-8D70-5AF74B63B37F";
 
 }  // namespace
 
-// The bar's component manager: twelve operations in their order, declared
-// outside any namespace as every module that calls it declares it.
-struct IKSTComponentHost;
-struct IKSTComponentObject;
-struct IKSTComponentManager {};
-struct IKSTComponentManager2 : public IKSTComponentManager {
-    STDMETHOD(IsVisible)(bool* visible) PURE;
-    STDMETHOD(Show)() PURE;
-    STDMETHOD(Hide)() PURE;
-    STDMETHOD(Toggle)() PURE;
-    STDMETHOD(GetUILocation)(int* location) PURE;
-    STDMETHOD(GetSavedUILocation)(int* location) PURE;
-    STDMETHOD(SetUILocation)(int location) PURE;
-    STDMETHOD(AttachHost)(int location, IKSTComponentHost* host, IKSTComponentObject** component) PURE;
-    STDMETHOD(DetachHost)(IKSTComponentHost* host) PURE;
-    STDMETHOD(ViewSource)() PURE;
-    STDMETHOD(QueryExtension)() PURE;
-    STDMETHOD(NotifyFocusChange)(BOOL focus) PURE;
-};
 
 namespace {
 
@@ -256,11 +238,11 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
     *ppv = nullptr;
     const char16_t* name = IsEqualGUID(clsid, kVerticalBand)      ? u"Test vertical band"
                            : IsEqualGUID(clsid, kBottomBand)      ? u"Test bottom band"
-                           : IsEqualGUID(clsid, kBarVerticalBand) ? u"Test bar band"
+                           : IsEqualGUID(clsid, CLSID_KestrelPaneVerticalBar) ? u"Test bar band"
                                                                   : nullptr;
     if (!name)
         return CLASS_E_CLASSNOTAVAILABLE;
-    Factory* f = new Factory(name, IsEqualGUID(clsid, kBarVerticalBand));
+    Factory* f = new Factory(name, IsEqualGUID(clsid, CLSID_KestrelPaneVerticalBar));
     HRESULT hr = f->QueryInterface(riid, ppv);
     f->Release();
     return hr;
