@@ -69,27 +69,13 @@ void STDMETHODCALLTYPE CDialogDetachedContainer::ShowHost()
     ShowWindow(SW_SHOW);
 }
 
-void CDialogDetachedContainer::SetSmallIcon()
-{
-    if (HICON icon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_DETACHED_CONTAINER)))
-        SetIcon(icon, FALSE);
-}
-
 int CDialogDetachedContainer::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     int result = CDialogEx::OnCreate(lpCreateStruct);
-    if (result != -1)
-        SetSmallIcon();
-    return result;
-}
-
-// A dialog may be attached to its object only after WM_CREATE has passed;
-// the icon then comes with the initialisation.
-BOOL CDialogDetachedContainer::OnInitDialog()
-{
-    BOOL result = CDialogEx::OnInitDialog();
-    if (!GetIcon(FALSE))
-        SetSmallIcon();
+    if (result != -1) {
+        if (HICON icon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_DETACHED_CONTAINER)))
+            SetIcon(icon, FALSE);
+    }
     return result;
 }
 

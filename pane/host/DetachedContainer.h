@@ -31,7 +31,6 @@ public:
     void STDMETHODCALLTYPE ShowHost() override;
 
 protected:
-    BOOL OnInitDialog() override;
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
@@ -39,8 +38,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void SetSmallIcon();
-
     IWebBrowser2* m_pBrowser;
     IKSTComponentObject* m_pComponent = nullptr;  // not held
 };

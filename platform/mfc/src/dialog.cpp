@@ -52,13 +52,43 @@ LPCDLGTEMPLATE FindTemplate(HINSTANCE hInst, LPCTSTR name)
 
 }  // namespace
 
+namespace {
+
+// The dialog being made on this thread. Its window is the first one made, and
+// is attached before its first message, so the dialog's message map sees
+// WM_CREATE; its controls come after it.
+// One hook per thread serves nested creations too.
+thread_local CDialog* t_pDialogInit = nullptr;
+thread_local HHOOK t_hDialogHook = nullptr;
+
+LRESULT CALLBACK DialogCreateHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND && t_pDialogInit) {
+        CDialog* dialog = t_pDialogInit;
+        t_pDialogInit = nullptr;
+        if (!dialog->m_hWnd) dialog->SubclassWindow(reinterpret_cast<HWND>(wParam));
+    }
+    return ::CallNextHookEx(t_hDialogHook, code, wParam, lParam);
+}
+
+}  // namespace
+
 BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst)
 {
     if (!lpDialogTemplate) return FALSE;
+    CDialog* outer = t_pDialogInit;
+    t_pDialogInit = this;
+    bool installed = !t_hDialogHook;
+    if (installed) t_hDialogHook = ::SetWindowsHookExW(WH_CBT, DialogCreateHook, nullptr, ::GetCurrentThreadId());
     AfxHookWindowCreate(this);
     HWND hWnd = ::CreateDialogIndirectParamW(hInst, lpDialogTemplate, pParentWnd->GetSafeHwnd(), AfxDlgProc,
                                              reinterpret_cast<LPARAM>(this));
     AfxUnhookWindowCreate();
+    if (installed && t_hDialogHook) {
+        ::UnhookWindowsHookEx(t_hDialogHook);
+        t_hDialogHook = nullptr;
+    }
+    t_pDialogInit = outer;
     if (hWnd && !m_hWnd) SubclassWindow(hWnd);
     return hWnd != nullptr && m_hWnd == hWnd;
 }

@@ -723,6 +723,13 @@ typedef struct tagCOPYDATASTRUCT {
 #define WH_MOUSE_LL 14
 #define HC_ACTION 0
 #define HC_NOREMOVE 3
+#define HCBT_CREATEWND 3
+
+// What a WH_CBT hook is told of a window being made, before its first message.
+typedef struct tagCBT_CREATEWNDW {
+    LPCREATESTRUCTW lpcs;
+    HWND hwndInsertAfter;
+} CBT_CREATEWNDW, *LPCBT_CREATEWNDW;
 
 // ---------------------------------------------------------------------------
 // Painting

@@ -822,6 +822,13 @@ extern "C" HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR
         return nullptr;
     };
 
+    // A WH_CBT hook of the thread sees the window before its first message,
+    // and may refuse it.
+    CBT_CREATEWNDW cbt{&cs, HWND_TOP};
+    bool hooked = false;
+    if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt), &hooked) &&
+        hooked)
+        return fail(false);
     if (!CallProc(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)))
         return fail(false);
     if (CallProc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)

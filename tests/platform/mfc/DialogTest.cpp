@@ -160,6 +160,44 @@ TEST(Dialog, ModelessDialogLivesUntilDestroyed)
     EXPECT_FALSE(::IsWindow(h));
 }
 
+// A dialog whose message map sees its creation, and the order of what it saw.
+class CCreationDlg : public CDialog {
+public:
+    std::string seen;
+    CCreationDlg* inner = nullptr;  // made while this one is being made
+    int OnCreate(LPCREATESTRUCT cs)
+    {
+        seen += GetDlgItem(IDOK) ? "create-with-controls " : "create ";
+        if (inner && !inner->Create(IDD_SAMPLE))
+            return -1;
+        return CDialog::OnCreate(cs);
+    }
+    BOOL OnInitDialog() override
+    {
+        seen += "init";
+        return CDialog::OnInitDialog();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCreationDlg, CDialog)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST(Dialog, TheMessageMapSeesWMCreateBeforeTheControlsAndTheInitialisation)
+{
+    CCreationDlg dlg, second;
+    // Another dialog made from inside the creation keeps to its own object.
+    dlg.inner = &second;
+    ASSERT_TRUE(dlg.Create(IDD_SAMPLE));
+    EXPECT_EQ(dlg.seen, "create init");
+    EXPECT_EQ(second.seen, "create init");
+    EXPECT_EQ(CWnd::FromHandlePermanent(dlg.m_hWnd), &dlg);
+    EXPECT_EQ(CWnd::FromHandlePermanent(second.m_hWnd), &second);
+    EXPECT_NE(dlg.m_hWnd, second.m_hWnd);
+    second.DestroyWindow();
+    dlg.DestroyWindow();
+}
+
 TEST(Menu, LoadedMenuItemsAndChanges)
 {
     CMenu menu;

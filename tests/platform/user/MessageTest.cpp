@@ -371,6 +371,42 @@ TEST(Hooks, GetMessageChain)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HOOK_NEEDS_HMOD));
 }
 
+namespace {
+
+std::vector<std::u16string> g_created;
+bool g_refuse = false;
+
+LRESULT CALLBACK CreationHook(int code, WPARAM w, LPARAM l)
+{
+    if (code == HCBT_CREATEWND) {
+        auto* cbt = reinterpret_cast<CBT_CREATEWNDW*>(l);
+        g_created.push_back(cbt->lpcs->lpszName ? cbt->lpcs->lpszName : u"");
+        // Seen before its first message: no procedure has run for it yet.
+        EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(w)));
+        if (g_refuse)
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+}  // namespace
+
+TEST(Hooks, CreationHookSeesEachWindowFirstAndMayRefuseIt)
+{
+    HHOOK hook = SetWindowsHookExW(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    g_created.clear();
+    HWND made = CreateWindowExW(0, u"STATIC", u"seen", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(made, nullptr);
+    g_refuse = true;
+    EXPECT_EQ(CreateWindowExW(0, u"STATIC", u"refused", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    g_refuse = false;
+    EXPECT_EQ(g_created, (std::vector<std::u16string>{u"seen", u"refused"}));
+    UnhookWindowsHookEx(hook);
+    DestroyWindow(made);
+}
+
 TEST(Posting, TranslateMessageTypesTheCharacterNext)
 {
     HWND w = MakePopup();
