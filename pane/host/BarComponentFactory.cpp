@@ -19,6 +19,10 @@ IKSTComponentObject* CreateBarComponentObject(HWND parent, IWebBrowser2** browse
                                               int versionIndex, BSTR* title)
 {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    // An outside host names the browser version it emulates; one outside the
+    // table is refused before anything is made.
+    if (urlMonikerLibrary && (versionIndex < 0 || versionIndex >= kVersionCount))
+        return nullptr;
     // Never given back: once a bar was shown the module stays loaded.
     StartListenerThread(CreateListenerWindowKST, FALSE);
     CXPStyleContext styleContext;
@@ -34,12 +38,10 @@ IKSTComponentObject* CreateBarComponentObject(HWND parent, IWebBrowser2** browse
     ::GetClientRect(parent, &client);
     dialog->MoveWindow(&client);
 
-    // An outside host names the browser version it emulates. An index out of
-    // the table's range emulates nothing.
-    if (urlMonikerLibrary && versionIndex >= 0 && versionIndex < kVersionCount) {
+    if (urlMonikerLibrary) {
         SetEmulatedIEVersion(versionIndex);
-        // The first bar of a version asks for the HTTP hooks on the library,
-        // once they exist.
+        // Counted per version: the first bar of a version is where the HTTP
+        // capture hooks are to be asked for on the host's library.
         InterlockedIncrement(&g_barsPerVersion[versionIndex]);
     }
 

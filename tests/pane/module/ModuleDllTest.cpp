@@ -282,6 +282,27 @@ TEST_F(LoadedModule, ServesTheTwoBandsAndNothingElse)
                                     u"Gannet to use with Kestrel.");
 }
 
+TEST_F(LoadedModule, AnOutsideHostsVersionOutsideTheTableIsRefused)
+{
+    HWND parent = ::CreateWindowExW(0, u"STATIC", u"host", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                    nullptr);
+    IUnknown* band = Make(CLSID_KestrelPaneVerticalBar);
+    ASSERT_TRUE(band);
+    IKSTComponentFactory* factory = nullptr;
+    ASSERT_EQ(S_OK, band->QueryInterface(IID_IKSTComponentFactory, reinterpret_cast<void**>(&factory)));
+    HMODULE library = ::GetModuleHandleW(nullptr);
+    for (int index : {-1, 8, 9}) {
+        BSTR title = nullptr;
+        EXPECT_EQ(factory->CreateComponent(parent, nullptr, library, index, &title), nullptr) << index;
+        EXPECT_EQ(title, nullptr);
+    }
+    factory->Release();
+    band->Release();
+    ::DestroyWindow(parent);
+    // Nothing was made, so nothing keeps the module loaded.
+    EXPECT_EQ(S_OK, canUnload());
+}
+
 // A bar content made once keeps the module loaded for good. Run in a child
 // process: that listener use is never given back.
 TEST_F(LoadedModule, StaysLoadedOnceABarWasMade)
