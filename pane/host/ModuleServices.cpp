@@ -10,6 +10,7 @@
 #include "ListenerWindowKST.h"
 #include "OwnLexers.h"
 #include "SettingsStore.h"
+#include "ValidatorEngine.h"
 #include "kestrel/scintilla_window.h"
 
 BYTE HostedInGannet = 0;
@@ -73,7 +74,7 @@ WORD GetConfiguredLanguageId()
 void InitModuleServices(ListenerWindowFactory factory, BOOL startThroughWindow)
 {
     AfxEnableControlContainer();
-    // The outside validator engine is loaded here once it exists.
+    LoadCSEValidator();  // catches its own failures; without the engine Tidy serves alone
     CString folder = GetInstallationFolder();
     InitLanguage(folder, GetConfiguredLanguageId());
     LinkOwnLexers();
@@ -89,7 +90,7 @@ void TermModuleServices()
     CMFCVisualManager::DestroyInstance();
     Scintilla_ReleaseResources();
     ReleaseLanguage();
-    // The validator engine is unloaded here once it exists.
+    FreeCSEValidator();
     FreeSelectorCache();
 }
 

@@ -498,6 +498,29 @@ KESTREL_API BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUT
 #define GetFileAttributes GetFileAttributesW
 #define CreateDirectory CreateDirectoryW
 
+// Listing a folder: the last part of the name may hold '*' and '?', matched
+// without regard to case. Entries come in name order, "." and ".." included
+// as a folder's listing has them; ftLastWriteTime is the only time given.
+typedef struct _WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    WCHAR cFileName[MAX_PATH];
+    WCHAR cAlternateFileName[14];
+} WIN32_FIND_DATAW, *PWIN32_FIND_DATAW, *LPWIN32_FIND_DATAW;
+
+KESTREL_API HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
+KESTREL_API BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
+KESTREL_API BOOL WINAPI FindClose(HANDLE hFindFile);
+#define WIN32_FIND_DATA WIN32_FIND_DATAW
+#define FindFirstFile FindFirstFileW
+#define FindNextFile FindNextFileW
+
 // ---------------------------------------------------------------------------
 // Resources compiled into a module (see kestrel/resource_table.h)
 

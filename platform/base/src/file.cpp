@@ -1,9 +1,14 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "file_internal.h"
 #include "kestrel/errors.h"
@@ -292,6 +297,140 @@ extern "C" BOOL WINAPI CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES)
         SetLastError(err == EEXIST ? DWORD(ERROR_ALREADY_EXISTS)
                      : err == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND)
                                      : Win32ErrorFromErrno(err));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+namespace kestrel {
+namespace {
+
+// A folder listing taken whole at FindFirstFile, handed out one entry a call.
+class FindObject : public KernelObject {
+public:
+    std::string folder;
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+// '*' any run, '?' one character; letters match without regard to case.
+bool MatchesMask(std::u16string_view name, std::u16string_view mask)
+{
+    size_t n = 0, m = 0, starM = std::u16string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == u'*') {
+            starM = m++;
+            starN = n;
+        } else if (m < mask.size() && (mask[m] == u'?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
+            ++m;
+            ++n;
+        } else if (starM != std::u16string_view::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
+    return m == mask.size();
+}
+
+bool FillFindData(const FindObject& find, const std::string& name, LPWIN32_FIND_DATAW data)
+{
+    struct stat st;
+    if (stat((find.folder + "/" + name).c_str(), &st) != 0)
+        return false;
+    std::u16string wide = ToUtf16(name);
+    if (wide.size() >= MAX_PATH)
+        return false;
+    memset(data, 0, sizeof(*data));
+    DWORD attributes = 0;
+    if (S_ISDIR(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (!(st.st_mode & S_IWUSR))
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    data->dwFileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    ULONGLONG size = S_ISDIR(st.st_mode) ? 0 : ULONGLONG(st.st_size);
+    data->nFileSizeHigh = DWORD(size >> 32);
+    data->nFileSizeLow = DWORD(size);
+    // 100 ns steps since 1601.
+    ULONGLONG written = (ULONGLONG(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL + st.st_mtim.tv_nsec / 100;
+    data->ftLastWriteTime.dwLowDateTime = DWORD(written);
+    data->ftLastWriteTime.dwHighDateTime = DWORD(written >> 32);
+    memcpy(data->cFileName, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+    return true;
+}
+
+// The next entry that can still be described; entries removed since the
+// listing are passed over.
+bool HandOutNext(FindObject& find, LPWIN32_FIND_DATAW data)
+{
+    while (find.next < find.names.size()) {
+        if (FillFindData(find, find.names[find.next++], data))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+}  // namespace kestrel
+
+extern "C" HANDLE WINAPI FindFirstFileW(LPCWSTR name, LPWIN32_FIND_DATAW data)
+{
+    std::string path;
+    if (!data) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!ValidPath(name, path))
+        return INVALID_HANDLE_VALUE;
+    auto find = std::make_shared<FindObject>();
+    size_t slash = path.rfind('/');
+    find->folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::u16string mask = ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1));
+    DIR* dir = opendir(find->folder.c_str());
+    if (!dir) {
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? DWORD(ERROR_PATH_NOT_FOUND) : Win32ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (MatchesMask(ToUtf16(e->d_name), mask))
+            find->names.push_back(e->d_name);
+    }
+    closedir(dir);
+    std::sort(find->names.begin(), find->names.end(), [](const std::string& a, const std::string& b) {
+        std::u16string x = ToUtf16(a), y = ToUtf16(b);
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                            [](char16_t l, char16_t r) { return FoldAscii(l) < FoldAscii(r); });
+    });
+    if (!HandOutNext(*find, data)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    return InsertHandle(find);
+}
+
+extern "C" BOOL WINAPI FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data)
+{
+    auto find = LookupHandleAs<FindObject>(handle);
+    if (!find || !data) {
+        SetLastError(find ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!HandOutNext(*find, data)) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI FindClose(HANDLE handle)
+{
+    if (!LookupHandleAs<FindObject>(handle) || !RemoveHandle(handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     return TRUE;

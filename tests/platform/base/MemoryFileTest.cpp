@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "kestrel/state_root.h"
 #include "kestrel/utf.h"
@@ -114,3 +115,74 @@ TEST(Files, CreateReadWriteSeekDelete)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::u16string> Listing(const std::u16string& pattern, DWORD* error)
+{
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        *error = GetLastError();
+        return names;
+    }
+    do
+        names.push_back(data.cFileName);
+    while (FindNextFileW(find, &data));
+    *error = GetLastError();
+    EXPECT_TRUE(FindClose(find));
+    return names;
+}
+
+}  // namespace
+
+TEST(Files, FindFileMatchesTheMaskWithoutCaseInNameOrder)
+{
+    std::string folder = kestrel::StateRoot() + "/find";
+    ASSERT_TRUE(CreateDirectoryW(kestrel::ToUtf16(folder).c_str(), nullptr));
+    for (const char* name : {"csevalidator9.dll", "CSEValidator.dll", "csevalidator.txt", "other.dll", "sub.dll"}) {
+        std::u16string path = kestrel::ToUtf16(folder + "/" + name);
+        if (std::string(name) == "sub.dll") {
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+            continue;
+        }
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(f, "four", 4, &written, nullptr));
+        CloseHandle(f);
+    }
+    std::u16string base = kestrel::ToUtf16(folder);
+    const struct {
+        const char16_t* mask;
+        std::vector<std::u16string> names;
+        DWORD error;
+    } cases[] = {
+        {u"\\csevalidator*.dll", {u"CSEValidator.dll", u"csevalidator9.dll"}, ERROR_NO_MORE_FILES},
+        {u"\\CSEVALIDATOR?.DLL", {u"csevalidator9.dll"}, ERROR_NO_MORE_FILES},
+        {u"/other.dll", {u"other.dll"}, ERROR_NO_MORE_FILES},
+        {u"\\*.exe", {}, ERROR_FILE_NOT_FOUND},
+        {u"\\missing\\*.dll", {}, ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kestrel::ToUtf8(c.mask));
+        DWORD error = 0;
+        EXPECT_EQ(Listing(base + c.mask, &error), c.names);
+        EXPECT_EQ(error, c.error);
+    }
+
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((base + u"\\s*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(data.cFileName), u"sub.dll");
+    EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    FindClose(find);
+    find = FindFirstFileW((base + u"\\other.dll").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(data.nFileSizeLow, 4u);
+    EXPECT_EQ(data.dwFileAttributes, DWORD(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(FindClose(find));
+    EXPECT_FALSE(FindClose(find));  // closed once only
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
