@@ -310,6 +310,13 @@ public:
             value->vt = VT_NULL;
             return S_OK;
         }
+        // Flag 4 asks for the addresses of URL attributes as absolute ones, in
+        // every document mode.
+        if ((flags & 4) && IsUrlAttribute(Lower(attr))) {
+            value->vt = VT_BSTR;
+            value->bstrVal = AllocBstr(Resolved(*v));
+            return S_OK;
+        }
         // Without flag 2 a document in the older modes answers with the
         // property: addresses resolved, spans as numbers.
         if (!(flags & 2) && PropertyMode()) {
@@ -536,6 +543,11 @@ public:
 private:
     void Changed();
     bool PropertyMode();
+    // Attributes that hold an address, by their lower-case name.
+    static bool IsUrlAttribute(const std::u16string& name)
+    {
+        return name == u"href" || name == u"src" || name == u"action" || name == u"background";
+    }
     std::u16string Resolved(const std::u16string& ref);
     HRESULT Offset(LONG* p, int part);
     HRESULT Client(LONG* p, int part);
@@ -1793,9 +1805,14 @@ Margins LayoutMargins(const DomNode* n)
 {
     if (!t_styles)
         return MarginsOf(n);
+    // Margins may be negative: the block then starts before its container.
     auto side = [&](const char16_t* p) {
         const std::u16string* v = StyleValue(n, p);
-        return v ? std::max<LONG>(0, LengthPx(*v)) : 0;
+        if (!v)
+            return LONG(0);
+        // LengthPx gives -1 for what is no length ("auto"): no margin.
+        LONG px = LengthPx(*v);
+        return px < 0 && (v->empty() || (*v)[0] != u'-') ? LONG(0) : px;
     };
     Margins m;
     m.top = side(u"margin-top");
