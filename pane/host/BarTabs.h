@@ -5,6 +5,20 @@
 
 #include "InfoBarTab.h"
 
+class CTabDOM;
+
+// The DOM tab made on each browser thread, so that "Inspect Element" can find
+// the one of its thread. Shared by every browser thread of the process: each
+// call takes the map's own lock and nothing else.
+namespace DomTabsByThread {
+void Add(DWORD threadId, CTabDOM* tab);
+// Only while the entry is still `tab`: a newer tab of the thread stays.
+void Remove(DWORD threadId, CTabDOM* tab);
+// The lock is left before returning; the tab belongs to `threadId`, so only
+// that thread may use what it gets.
+CTabDOM* Find(DWORD threadId);
+}  // namespace DomTabsByThread
+
 class CTabDOM : public CInfoBarTab {
     DECLARE_DYNCREATE(CTabDOM)
 public:
@@ -17,8 +31,15 @@ public:
     void SelectElementInTree(IHTMLElement* element);
     IHTMLElement* GetSelectedElement() const { return m_pSelectedElement; }
 
+protected:
+    // Enters the tab in DomTabsByThread once its window is made.
+    BOOL OnInitDialog() override;
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
 private:
     IHTMLElement* m_pSelectedElement;
+    const DWORD m_dwThreadId;
 };
 
 class CTabHTTP : public CInfoBarTab {

@@ -5,6 +5,7 @@
 #include <atlcom.h>
 
 #include "ExplorerBar.h"
+#include "InspectElementMenu.h"
 #include "KestrelPane_h.h"
 #include "ListenerThread.h"
 #include "ModuleServices.h"
@@ -12,9 +13,8 @@
 
 #define KST_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The helper object and the "Inspect Element" object are registered from
-// here; their classes are not in this build yet, so until they are the
-// module serves no class object for them.
+// The helper object is registered from here; its class is not in this build
+// yet, so until it is the module serves no class object for it.
 class CKSTManageUIRegistration {
 public:
     DECLARE_REGISTRY_RESOURCEID(IDR_KSTMANAGEUI)
@@ -24,15 +24,7 @@ public:
     static void WINAPI ObjectMain(bool) {}
 };
 
-class CInspectElementMenuRegistration {
-public:
-    DECLARE_REGISTRY_RESOURCEID(IDR_INSPECTELEMENTMENU)
-    static const ::ATL::_ATL_CATMAP_ENTRY* GetCategoryMap() { return nullptr; }
-    static void WINAPI ObjectMain(bool) {}
-};
-
 OBJECT_ENTRY_NON_CREATEABLE_EX_AUTO(CLSID_KSTManageUI, CKSTManageUIRegistration)
-OBJECT_ENTRY_NON_CREATEABLE_EX_AUTO(CLSID_InspectElementMenu, CInspectElementMenuRegistration)
 
 namespace {
 
@@ -41,6 +33,7 @@ CComModule _Module;
 BEGIN_OBJECT_MAP(ObjectMap)
     OBJECT_ENTRY(CLSID_KestrelPaneBottomBar, CATLKestrelPaneBottom)
     OBJECT_ENTRY(CLSID_KestrelPaneVerticalBar, CATLKestrelPane)
+    OBJECT_ENTRY(CLSID_InspectElementMenu, CInspectElementMenu)
 END_OBJECT_MAP()
 
 }  // namespace

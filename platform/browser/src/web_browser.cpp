@@ -166,6 +166,44 @@ private:
     std::vector<VARIANT> reversed_;
 };
 
+// The shell browser's window as its service gives it: the tab window, whose
+// parent is the frame.
+class ShellBrowserWindow final : public IOleWindow {
+public:
+    explicit ShellBrowserWindow(HWND window) : window_(window) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IOleWindow)
+            return E_NOINTERFACE;
+        *ppv = static_cast<IOleWindow*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        ULONG n = refs_.Drop();
+        if (!n)
+            delete this;
+        return n;
+    }
+    STDMETHODIMP GetWindow(HWND* hwnd) override
+    {
+        if (!hwnd)
+            return E_POINTER;
+        *hwnd = window_;
+        return window_ ? S_OK : E_FAIL;
+    }
+    STDMETHODIMP ContextSensitiveHelp(BOOL) override { return S_OK; }
+
+private:
+    RefCount refs_;
+    HWND window_;
+};
+
 }  // namespace
 
 class WebBrowser final : public IWebBrowser2,
@@ -514,6 +552,12 @@ public:
             return top_->QueryInterface(riid, ppv);
         if (service == IID_IWebBrowser2 || service == IID_IWebBrowser)
             return QueryInterface(riid, ppv);
+        if (service == SID_SShellBrowser) {
+            auto* shell = new ShellBrowserWindow(TabWindow());
+            HRESULT hr = shell->QueryInterface(riid, ppv);
+            shell->Release();
+            return hr;
+        }
         return E_NOINTERFACE;
     }
 

@@ -243,7 +243,7 @@ TEST_F(LoadedModule, ExportsOnlyTheComEntriesAndDllMain)
 TEST_F(LoadedModule, ServesTheTwoBandsAndNothingElse)
 {
     void* p = reinterpret_cast<void*>(1);
-    for (REFCLSID clsid : {CLSID_KSTManageUI, CLSID_InspectElementMenu, IID_IUnknown}) {
+    for (REFCLSID clsid : {CLSID_KSTManageUI, IID_IUnknown}) {
         EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, getClassObject(clsid, IID_IClassFactory, &p));
         EXPECT_EQ(p, nullptr);
     }
@@ -280,6 +280,24 @@ TEST_F(LoadedModule, ServesTheTwoBandsAndNothingElse)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].prompt.text, u"You are using an old version of Gannet. Please install the latest version of "
                                     u"Gannet to use with Kestrel.");
+}
+
+TEST_F(LoadedModule, ServesTheInspectElementObjectWhichHoldsTheModuleWhileAlive)
+{
+    IUnknown* object = Make(CLSID_InspectElementMenu);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(S_FALSE, canUnload());
+    IInspectElementMenu* menu = nullptr;
+    ASSERT_EQ(S_OK, object->QueryInterface(IID_IInspectElementMenu, reinterpret_cast<void**>(&menu)));
+    EXPECT_EQ(E_POINTER, menu->inspectElement(nullptr, nullptr));
+    menu->Release();
+    object->Release();
+    // Its use of the module-wide services went with it; the listener start
+    // still waiting in its temporary window is dropped there.
+    EXPECT_EQ(S_OK, canUnload());
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageW(&msg);
 }
 
 TEST_F(LoadedModule, AnOutsideHostsVersionOutsideTheTableIsRefused)
