@@ -98,6 +98,25 @@ BOOL GetDocumentWindowHandle(IWebBrowser2* browser, HWND& window)
     return TRUE;
 }
 
+BOOL GetComputedStyleDeclaration(IHTMLElement* element, IHTMLCSSStyleDeclaration** style)
+{
+    if (!style)
+        return FALSE;
+    *style = nullptr;
+    Held<IHTMLDOMNode> node;
+    Held<IDispatch> dispatch;
+    Held<IHTMLDocument7> document;
+    Held<IHTMLWindow2> window;
+    Held<IHTMLWindow7> window7;
+    if (!element || FAILED(element->QueryInterface(IID_IHTMLDOMNode, node.Out())) || !node ||
+        FAILED(element->get_document(&dispatch)) || !dispatch ||
+        FAILED(dispatch->QueryInterface(IID_IHTMLDocument7, document.Out())) || !document ||
+        FAILED(document->get_defaultView(&window)) || !window ||
+        FAILED(window->QueryInterface(IID_IHTMLWindow7, window7.Out())) || !window7)
+        return FALSE;
+    return SUCCEEDED(window7->getComputedStyle(node.get(), nullptr, style)) && *style;
+}
+
 BOOL GetDocumentWindowDC(IWebBrowser2* browser, HWND& window, HDC& dc)
 {
     dc = nullptr;

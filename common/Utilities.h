@@ -93,6 +93,11 @@ BOOL GetDocumentWindowDC(IWebBrowser2* browser, HWND& window, HDC& dc);
 HWND GetBrowserTopWindow(IWebBrowser2* browser);
 // The same for the browser that shows the document.
 HWND GetSiteTopWindow(IHTMLDocument2* document);
+// The element's computed style through its document's window; FALSE before
+// version 9 browsers, whose windows have no such style.
+struct IHTMLElement;
+struct IHTMLCSSStyleDeclaration;
+BOOL GetComputedStyleDeclaration(IHTMLElement* element, IHTMLCSSStyleDeclaration** style);
 // The first BASE element's href when it has one, else the document's URL.
 BOOL GetDocumentBaseHref(IHTMLDocument2* document, CString& href);
 // "<IFRAME>" or "<FRAME>" (the parent is a frameset), then " name=" and

@@ -2,6 +2,8 @@
 
 #include <atlbase.h>
 
+#include "InspectBrushes.h"
+
 namespace {
 
 const WCHAR kWindowClass[] = u"KST_MFC_HTMLayoutCtrl";
@@ -14,23 +16,6 @@ const COLORREF kPaddingColor = RGB(138, 179, 191);
 
 // Each ring lies this far inside the one around it.
 const int kRingWidth = 25;
-
-// The window background, made when the module loads and kept by this file
-// until the module's shared brushes exist.
-class WhiteBrush {
-public:
-    WhiteBrush() : m_hBrush(::CreateSolidBrush(RGB(255, 255, 255))) {}
-    ~WhiteBrush()
-    {
-        if (m_hBrush)
-            ::DeleteObject(m_hBrush);
-    }
-    HBRUSH Get() const { return m_hBrush; }
-
-private:
-    HBRUSH m_hBrush;
-};
-WhiteBrush g_whiteBrush;
 
 // Made by the first control, kept until the module unloads.
 CFont g_layoutFont;
@@ -128,7 +113,7 @@ CHTMLLayoutCtrl::CHTMLLayoutCtrl() : m_pElement(nullptr)
     wc.lpfnWndProc = ::DefWindowProcW;
     wc.hInstance = AfxGetInstanceHandle();
     wc.hCursor = ::LoadCursorW(NULL, IDC_ARROW);
-    wc.hbrBackground = g_whiteBrush.Get();
+    wc.hbrBackground = GetInspectBrush(INSPECT_BRUSH_WHITE);
     wc.lpszClassName = kWindowClass;
     if (!AfxRegisterClass(&wc))
         AfxThrowResourceException();

@@ -685,4 +685,31 @@ struct IHTMLBaseElement : public IDispatch {
 };
 KESTREL_DEFINE_IID(IHTMLBaseElement, "3050F204-98B5-11CF-BB82-00AA00BDCE0B");
 
+struct IHTMLCSSRule;
+struct IHTMLSelection;
+struct IHTMLStyleMedia;
+
+// A computed style: the used values of an element's properties, by their
+// style-sheet names. Only the leading members are declared.
+struct IHTMLCSSStyleDeclaration : public IDispatch {
+    STDMETHOD(get_length)(LONG* p) KESTREL_UNSERVED;
+    STDMETHOD(get_parentRule)(VARIANT* p) KESTREL_UNSERVED;
+    STDMETHOD(getPropertyValue)(BSTR bstrPropertyName, BSTR* pbstrPropertyValue) PURE;
+};
+KESTREL_DEFINE_IID(IHTMLCSSStyleDeclaration, "30510740-98B5-11CF-BB82-00AA00BDCE0B");
+
+// Version 9 windows; only the leading members are declared.
+struct IHTMLWindow7 : public IDispatch {
+    STDMETHOD(getSelection)(IHTMLSelection** ppIHTMLSelection) KESTREL_UNSERVED;
+    STDMETHOD(getComputedStyle)(IHTMLDOMNode* varArgIn, BSTR bstrPseudoElt,
+                                IHTMLCSSStyleDeclaration** ppComputedStyle) PURE;
+};
+KESTREL_DEFINE_IID(IHTMLWindow7, "305104B7-98B5-11CF-BB82-00AA00BDCE0B");
+
+// Version 9 documents; only the leading member is declared.
+struct IHTMLDocument7 : public IDispatch {
+    STDMETHOD(get_defaultView)(IHTMLWindow2** p) PURE;
+};
+KESTREL_DEFINE_IID(IHTMLDocument7, "305104B8-98B5-11CF-BB82-00AA00BDCE0B");
+
 inline constexpr CLSID CLSID_HTMLDocument = ::kestrel::GuidFromLiteral("25336920-03F9-11CF-8FD0-00AA00686F13");

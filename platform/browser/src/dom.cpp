@@ -707,7 +707,7 @@ std::string DeclaredCharset(const std::string& bytes)
 
 // The document's window: frames, names, the family of windows, the page's
 // dialogs and its place on the screen. Lives as long as its document.
-class HtmlWindow final : public IHTMLWindow2, public IHTMLWindow3, public IServiceProvider {
+class HtmlWindow final : public IHTMLWindow2, public IHTMLWindow3, public IHTMLWindow7, public IServiceProvider {
 public:
     explicit HtmlWindow(HtmlDocument* doc) : doc_(doc) {}
 
@@ -721,6 +721,8 @@ public:
             *ppv = static_cast<IHTMLWindow2*>(this);
         else if (riid == IID_IHTMLWindow3)
             *ppv = static_cast<IHTMLWindow3*>(this);
+        else if (riid == IID_IHTMLWindow7 && Version9())
+            *ppv = static_cast<IHTMLWindow7*>(this);
         else if (riid == IID_IServiceProvider)
             *ppv = static_cast<IServiceProvider*>(this);
         else
@@ -809,10 +811,16 @@ public:
     STDMETHODIMP get_screenLeft(LONG* p) override { return ScreenOrigin(p, true); }
     STDMETHODIMP get_screenTop(LONG* p) override { return ScreenOrigin(p, false); }
 
+    // IHTMLWindow7 (version 9 browsers): the element's computed style; no
+    // pseudo-elements.
+    STDMETHODIMP getComputedStyle(IHTMLDOMNode* node, BSTR pseudoElement,
+                                  IHTMLCSSStyleDeclaration** style) override;
+
     // IServiceProvider: the browser that shows the document.
     STDMETHODIMP QueryService(REFGUID service, REFIID riid, void** ppv) override;
 
 private:
+    bool Version9();
     static constexpr const char16_t* kDialogCaption = u"Message from the page";
     static HRESULT PutWindow(IHTMLWindow2* w, IHTMLWindow2** p)
     {
@@ -845,6 +853,7 @@ class HtmlDocument final : public IHTMLDocument2,
                            public IHTMLDocument3,
                            public IHTMLDocument5,
                            public IHTMLDocument6,
+                           public IHTMLDocument7,
                            public IOleContainer,
                            public IPersistStreamInit,
                            public IOleObject,
@@ -863,6 +872,7 @@ public:
 
     WebBrowser* Owner() { return owner_; }
     HtmlWindow* Window() { return &window_; }
+    bool Version9() const { return version9_; }
     void Changed()
     {
         layoutValid_ = false;
@@ -923,6 +933,8 @@ public:
             *ppv = static_cast<IHTMLDocument5*>(this);
         else if (riid == IID_IHTMLDocument6)
             *ppv = static_cast<IHTMLDocument6*>(this);
+        else if (riid == IID_IHTMLDocument7 && version9_)
+            *ppv = static_cast<IHTMLDocument7*>(this);
         else if (riid == IID_IOleContainer || riid == IID_IParseDisplayName)
             *ppv = static_cast<IOleContainer*>(this);
         else if (riid == IID_IPersistStreamInit || riid == IID_IPersist)
@@ -1000,6 +1012,8 @@ public:
         return S_OK;
     }
     STDMETHODIMP get_frames(IHTMLFramesCollection2** p) override { return window_.get_frames(p); }
+    // IHTMLDocument7
+    STDMETHODIMP get_defaultView(IHTMLWindow2** p) override { return get_parentWindow(p); }
 
     STDMETHODIMP elementFromPoint(LONG x, LONG y, IHTMLElement** hit) override;
 
@@ -1405,6 +1419,7 @@ private:
 STDMETHODIMP_(ULONG) HtmlWindow::AddRef() { return doc_->AddRef(); }
 STDMETHODIMP_(ULONG) HtmlWindow::Release() { return doc_->Release(); }
 
+bool HtmlWindow::Version9() { return doc_->Version9(); }
 HWND HtmlWindow::View() { return doc_->Owner() ? BrowserViewWindow(doc_->Owner()) : nullptr; }
 void HtmlWindow::EnsureDocumentLayout() { doc_->EnsureLayout(); }
 
@@ -2885,6 +2900,114 @@ STDMETHODIMP DomNode::get_currentStyle(IHTMLCurrentStyle** p)
     if (!p)
         return E_POINTER;
     *p = new CurrentStyle(this, ComputeStyle(doc_, this));
+    return S_OK;
+}
+
+// A length in px, pt or em (16 pixels), or a bare number, as whole pixels
+// ("12.5pt" is "16px"); other values ("auto", percentages) stay as they are.
+std::u16string UsedLength(const std::u16string& v)
+{
+    std::string t = ToUtf8(Lower(v));
+    char* end = nullptr;
+    double n = std::strtod(t.c_str(), &end);
+    if (end == t.c_str())
+        return v;
+    std::string unit = end;
+    if (unit == "pt")
+        n = n * 4 / 3;
+    else if (unit == "em")
+        n *= 16;
+    else if (!unit.empty() && unit != "px")
+        return v;
+    return Px(static_cast<LONG>(n));
+}
+
+// The used value of a property as a version 9 browser's computed style
+// gives it: lengths in pixels, and a border side without a style has no
+// width, as our layout draws it.
+std::u16string UsedValue(const StyleMap& style, const std::u16string& property)
+{
+    auto it = style.find(property);
+    if (it == style.end())
+        return std::u16string();
+    const std::u16string& v = it->second;
+    bool border = property.rfind(u"border-", 0) == 0 && property.size() > 6 &&
+                  property.compare(property.size() - 6, 6, u"-width") == 0;
+    if (border) {
+        auto st = style.find(property.substr(0, property.size() - 6) + u"-style");
+        if (st == style.end() || st->second == u"none" || st->second == u"hidden")
+            return u"0px";
+        if (v == u"thin")
+            return u"1px";
+        if (v == u"medium")
+            return u"3px";
+        if (v == u"thick")
+            return u"5px";
+    }
+    bool length = border || property.rfind(u"margin-", 0) == 0 || property.rfind(u"padding-", 0) == 0 ||
+                  property == u"width" || property == u"height" || property == u"font-size";
+    return length ? UsedLength(v) : v;
+}
+
+class ComputedStyle final : public IHTMLCSSStyleDeclaration {
+public:
+    explicit ComputedStyle(StyleMap values) : values_(std::move(values)) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IHTMLCSSStyleDeclaration) {
+            *ppv = static_cast<IHTMLCSSStyleDeclaration*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        ULONG n = refs_.Drop();
+        if (!n)
+            delete this;
+        return n;
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT* n) override
+    {
+        if (n)
+            *n = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+    // An unknown property gives the empty text, as the browser does.
+    STDMETHODIMP getPropertyValue(BSTR name, BSTR* value) override
+    {
+        return PutBstr(value, UsedValue(values_, Lower(FromBstr(name))));
+    }
+
+private:
+    RefCount refs_;
+    StyleMap values_;
+};
+
+STDMETHODIMP HtmlWindow::getComputedStyle(IHTMLDOMNode* node, BSTR, IHTMLCSSStyleDeclaration** style)
+{
+    if (!style)
+        return E_POINTER;
+    *style = nullptr;
+    Ref<IHTMLElement> element = QueryAs<IHTMLElement>(node);
+    if (!element)
+        return E_INVALIDARG;
+    // Only an element of this window's document, which is one of ours.
+    Ref<IDispatch> owner;
+    if (FAILED(element->get_document(owner.put())) || !SameObject(owner.get(), static_cast<IHTMLDocument2*>(doc_)))
+        return E_INVALIDARG;
+    *style = new ComputedStyle(ComputeStyle(doc_, static_cast<DomNode*>(element.get())));
     return S_OK;
 }
 

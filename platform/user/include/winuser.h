@@ -1120,6 +1120,12 @@ KESTREL_API int WINAPI GetWindowTextLengthW(HWND hWnd);
 
 // State
 KESTREL_API BOOL WINAPI IsWindowVisible(HWND hWnd);
+// A WS_EX_LAYERED window's colour key (pixels of that colour are not shown)
+// and constant alpha, each in effect when its flag is given.
+#define LWA_COLORKEY 0x00000001
+#define LWA_ALPHA 0x00000002
+KESTREL_API BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+KESTREL_API BOOL WINAPI GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags);
 KESTREL_API BOOL WINAPI IsWindowEnabled(HWND hWnd);
 KESTREL_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
 KESTREL_API BOOL WINAPI IsZoomed(HWND hWnd);

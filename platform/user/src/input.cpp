@@ -269,6 +269,9 @@ Handle WindowAtLocked(POINT screen)
         auto w = FindLocked(h);
         if (!w || w->system || !(w->style & WS_VISIBLE))
             continue;
+        // A layered window that is transparent lets the mouse through.
+        if ((w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+            continue;
         POINT wo = WindowOriginLocked(*w);
         if (screen.x >= wo.x && screen.y >= wo.y && screen.x < wo.x + (w->rect.right - w->rect.left) &&
             screen.y < wo.y + (w->rect.bottom - w->rect.top)) {

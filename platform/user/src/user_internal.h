@@ -85,6 +85,10 @@ struct Window {
     std::shared_ptr<void> control;
     // The window's own scroll bars: SB_HORZ, SB_VERT.
     SCROLLINFO scroll[2] = {{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0}, {sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0}};
+    // SetLayeredWindowAttributes; flags 0 until it was called.
+    COLORREF layeredKey = 0;
+    BYTE layeredAlpha = 255;
+    DWORD layeredFlags = 0;
 };
 
 struct Timer {

@@ -1437,6 +1437,41 @@ extern "C" BOOL WINAPI IsWindowVisible(HWND hwnd)
     return VisibleLocked(*w) ? TRUE : FALSE;
 }
 
+extern "C" BOOL WINAPI SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags)
+{
+    auto w = LocalWindow(hwnd);
+    if (!w)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(Mutex());
+    if (!(w->exStyle & WS_EX_LAYERED) || (flags & ~DWORD(LWA_COLORKEY | LWA_ALPHA))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    w->layeredKey = key;
+    w->layeredAlpha = alpha;
+    w->layeredFlags = flags;
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags)
+{
+    auto w = LocalWindow(hwnd);
+    if (!w)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(Mutex());
+    if (!(w->exStyle & WS_EX_LAYERED)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (key)
+        *key = w->layeredKey;
+    if (alpha)
+        *alpha = w->layeredAlpha;
+    if (flags)
+        *flags = w->layeredFlags;
+    return TRUE;
+}
+
 extern "C" BOOL WINAPI IsWindowEnabled(HWND hwnd)
 {
     auto w = LocalWindow(hwnd);

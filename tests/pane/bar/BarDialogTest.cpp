@@ -595,9 +595,13 @@ TEST_F(BarDialog, TheOverlayIsMadeOnTheFirstElementOwnedByTheDocumentWindow)
     // A child cannot own a popup: its top-level window does.
     EXPECT_EQ(::GetWindow(overlay->GetSafeHwnd(), GW_OWNER), ::GetAncestor(documentWindow, GA_ROOT));
     EXPECT_EQ(IdOf(overlay->GetElement()), "top");
-    EXPECT_EQ(overlay->GetZoomPercent(), 200);
+    // Over the element's box at the page's zoom.
     CRect r = ClientRect(top);
-    EXPECT_EQ(overlay->GetElementRect(), CRect(r.left * 2, r.top * 2, r.right * 2, r.bottom * 2));
+    CRect view;
+    ::GetWindowRect(documentWindow, &view);
+    CRect placed;
+    overlay->GetWindowRect(&placed);
+    EXPECT_EQ(placed, CRect(r.left * 2, r.top * 2, r.right * 2, r.bottom * 2) + view.TopLeft());
 
     EXPECT_TRUE(bar->HighlightElement(nullptr));
     EXPECT_EQ(bar->GetHighlightWnd(), overlay);
@@ -698,7 +702,10 @@ TEST_F(BarDialog, AtZoom200ThePointIntoThePageIsHalved)
     MoveTo(ScreenPointOf(ById(Doc(), u"outer"), 200, CPoint(0, 20)));
     ASSERT_TRUE(bar->GetHighlightWnd());
     EXPECT_EQ(IdOf(bar->GetHighlightWnd()->GetElement()), "outer");
-    EXPECT_EQ(bar->GetHighlightWnd()->GetZoomPercent(), 200);
+    CRect outer = ClientRect(ById(Doc(), u"outer"));
+    CRect placed;
+    bar->GetHighlightWnd()->GetWindowRect(&placed);
+    EXPECT_EQ(placed.Size(), CSize(outer.Width() * 2, outer.Height() * 2));
     MoveTo(ScreenPointOf(ById(Doc(), u"top"), 200));
     EXPECT_EQ(IdOf(bar->GetHighlightWnd()->GetElement()), "top");
     Mouse(MOUSEEVENTF_LEFTDOWN);
