@@ -8,23 +8,16 @@
 #include "InspectElementMenu.h"
 #include "KestrelPane_h.h"
 #include "ListenerThread.h"
+#include "ManageUI.h"
 #include "ModuleServices.h"
 #include "resource.h"
 
 #define KST_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The helper object is registered from here; its class is not in this build
-// yet, so until it is the module serves no class object for it.
-class CKSTManageUIRegistration {
-public:
-    DECLARE_REGISTRY_RESOURCEID(IDR_KSTMANAGEUI)
-    BEGIN_CATEGORY_MAP(CKSTManageUIRegistration)
-        IMPLEMENTED_CATEGORY(CATID_AppContainerCompatible)
-    END_CATEGORY_MAP()
-    static void WINAPI ObjectMain(bool) {}
-};
-
-OBJECT_ENTRY_NON_CREATEABLE_EX_AUTO(CLSID_KSTManageUI, CKSTManageUIRegistration)
+// After the class map's two bands, in this order: the helper object and the
+// "Inspect Element" object.
+OBJECT_ENTRY_AUTO(CLSID_KSTManageUI, CKSTManageUI)
+OBJECT_ENTRY_AUTO(CLSID_InspectElementMenu, CInspectElementMenu)
 
 namespace {
 
@@ -33,7 +26,6 @@ CComModule _Module;
 BEGIN_OBJECT_MAP(ObjectMap)
     OBJECT_ENTRY(CLSID_KestrelPaneBottomBar, CATLKestrelPaneBottom)
     OBJECT_ENTRY(CLSID_KestrelPaneVerticalBar, CATLKestrelPane)
-    OBJECT_ENTRY(CLSID_InspectElementMenu, CInspectElementMenu)
 END_OBJECT_MAP()
 
 }  // namespace

@@ -240,13 +240,11 @@ TEST_F(LoadedModule, ExportsOnlyTheComEntriesAndDllMain)
         EXPECT_EQ(::GetProcAddress(module, name), nullptr) << name;
 }
 
-TEST_F(LoadedModule, ServesTheTwoBandsAndNothingElse)
+TEST_F(LoadedModule, ServesTheBandsAndNoOtherClass)
 {
     void* p = reinterpret_cast<void*>(1);
-    for (REFCLSID clsid : {CLSID_KSTManageUI, IID_IUnknown}) {
-        EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, getClassObject(clsid, IID_IClassFactory, &p));
-        EXPECT_EQ(p, nullptr);
-    }
+    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, getClassObject(IID_IUnknown, IID_IClassFactory, &p));
+    EXPECT_EQ(p, nullptr);
     EXPECT_EQ(S_OK, canUnload());
 
     struct Case {

@@ -1,0 +1,4 @@
+#include "ThreadTabs.h"
+
+CMap<DWORD, DWORD, CTabHTTP*, CTabHTTP*> BrowserThreadHttpTabs;
+CComAutoCriticalSection ThreadTabsLock;
