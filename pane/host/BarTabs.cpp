@@ -51,9 +51,7 @@ CTabDOM* DomTabsByThread::Find(DWORD threadId)
 IMPLEMENT_DYNCREATE(CTabDOM, CInfoBarTab)
 IMPLEMENT_DYNCREATE(CTabHTTP, CInfoBarTab)
 IMPLEMENT_DYNCREATE(CTabScript, CInfoBarTab)
-IMPLEMENT_DYNCREATE(CTabInfo, CInfoBarTab)
 IMPLEMENT_DYNCREATE(CTabHTMLValidator, CInfoBarTab)
-IMPLEMENT_DYNCREATE(CTabResources, CInfoBarTab)
 
 // Each tab names its toolbar resource, its bitmap and the toolbar's control id.
 
@@ -113,23 +111,9 @@ CTabScript::CTabScript()
     m_nToolbarCtrlID = 114;
 }
 
-CTabInfo::CTabInfo()
-{
-    m_nToolbarResID = 250;
-    m_nToolbarBitmapID = 249;
-    m_nToolbarCtrlID = 115;
-}
-
 CTabHTMLValidator::CTabHTMLValidator()
 {
     m_nToolbarResID = 244;
     m_nToolbarBitmapID = 246;
     m_nToolbarCtrlID = 113;
-}
-
-CTabResources::CTabResources()
-{
-    m_nToolbarResID = 253;
-    m_nToolbarBitmapID = 254;
-    m_nToolbarCtrlID = 119;
 }

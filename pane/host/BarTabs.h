@@ -58,26 +58,10 @@ public:
     UINT GetDialogId() override { return IDD; }
 };
 
-class CTabInfo : public CInfoBarTab {
-    DECLARE_DYNCREATE(CTabInfo)
-public:
-    enum { IDD = 220 };
-    CTabInfo();
-    UINT GetDialogId() override { return IDD; }
-};
-
 class CTabHTMLValidator : public CInfoBarTab {
     DECLARE_DYNCREATE(CTabHTMLValidator)
 public:
     enum { IDD = 221 };
     CTabHTMLValidator();
-    UINT GetDialogId() override { return IDD; }
-};
-
-class CTabResources : public CInfoBarTab {
-    DECLARE_DYNCREATE(CTabResources)
-public:
-    enum { IDD = 247 };
-    CTabResources();
     UINT GetDialogId() override { return IDD; }
 };

@@ -11,6 +11,7 @@
 #include "IEInstancesDialog.h"
 #include "InfoBarTab.h"
 #include "Language.h"
+#include "TabInfo.h"
 #include "Utilities.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "HighlightElementWnd.h"
 #include "InfoBarDialog.h"
 #include "InfoBarTab.h"
+#include "TabInfo.h"
 #include "Utilities.h"
 
 namespace {

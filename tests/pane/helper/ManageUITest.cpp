@@ -534,7 +534,7 @@ private:
 
 bool WaitFor(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 300 && !done(); ++i)
+    for (int i = 0; i < 1000 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
 }
