@@ -330,7 +330,7 @@ void CTabInfo::ShowDocument(IHTMLDocument2* document)
 
     if (ReadText(document, &IHTMLDocument2::get_URL, value))
         AddRow(IDS_INFO_URL, 0, value);
-    if (ReadText(document, &IHTMLDocument2::get_title, value))
+    if (ReadText(document, &IHTMLDocument2::get_nameProp, value))
         AddRow(IDS_INFO_TITLE, 4, value);
     if (GetDocumentSize(document, value))
         AddRow(IDS_INFO_SIZE, 5, value);

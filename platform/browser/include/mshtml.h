@@ -37,7 +37,7 @@ struct IHTMLDocument2 : public IHTMLDocument {
     STDMETHOD(get_all)(IHTMLElementCollection** p) PURE;
     STDMETHOD(get_body)(IHTMLElement** p) PURE;
     STDMETHOD(get_activeElement)(IHTMLElement** p) KESTREL_UNSERVED;
-    STDMETHOD(get_images)(IHTMLElementCollection** p) KESTREL_UNSERVED;
+    STDMETHOD(get_images)(IHTMLElementCollection** p) PURE;
     STDMETHOD(get_applets)(IHTMLElementCollection** p) KESTREL_UNSERVED;
     STDMETHOD(get_links)(IHTMLElementCollection** p) KESTREL_UNSERVED;
     STDMETHOD(get_forms)(IHTMLElementCollection** p) KESTREL_UNSERVED;
@@ -77,14 +77,14 @@ struct IHTMLDocument2 : public IHTMLDocument {
     STDMETHOD(get_charset)(BSTR* p) PURE;
     STDMETHOD(put_defaultCharset)(BSTR v) KESTREL_UNSERVED;
     STDMETHOD(get_defaultCharset)(BSTR* p) KESTREL_UNSERVED;
-    STDMETHOD(get_mimeType)(BSTR* p) KESTREL_UNSERVED;
-    STDMETHOD(get_fileSize)(BSTR* p) KESTREL_UNSERVED;
+    STDMETHOD(get_mimeType)(BSTR* p) PURE;
+    STDMETHOD(get_fileSize)(BSTR* p) PURE;
     STDMETHOD(get_fileCreatedDate)(BSTR* p) KESTREL_UNSERVED;
     STDMETHOD(get_fileModifiedDate)(BSTR* p) KESTREL_UNSERVED;
     STDMETHOD(get_fileUpdatedDate)(BSTR* p) KESTREL_UNSERVED;
     STDMETHOD(get_security)(BSTR* p) KESTREL_UNSERVED;
-    STDMETHOD(get_protocol)(BSTR* p) KESTREL_UNSERVED;
-    STDMETHOD(get_nameProp)(BSTR* p) KESTREL_UNSERVED;
+    STDMETHOD(get_protocol)(BSTR* p) PURE;
+    STDMETHOD(get_nameProp)(BSTR* p) PURE;
     STDMETHOD(write)(SAFEARRAY* psarray) KESTREL_UNSERVED;
     STDMETHOD(writeln)(SAFEARRAY* psarray) KESTREL_UNSERVED;
     STDMETHOD(open)(BSTR url, VARIANT name, VARIANT features, VARIANT replace, IDispatch** pomWindowResult)

@@ -986,6 +986,28 @@ public:
         return S_OK;
     }
     STDMETHODIMP get_title(BSTR* p) override { return PutBstr(p, Title()); }
+    STDMETHODIMP get_nameProp(BSTR* p) override { return get_title(p); }
+    STDMETHODIMP get_images(IHTMLElementCollection** p) override
+    {
+        std::vector<DomNode*> found;
+        for (auto* e : AllElements())
+            if (e->tag == u"IMG")
+                found.push_back(e);
+        return PutCollection(std::move(found), p);
+    }
+    // The size of the document as it was received, in bytes.
+    STDMETHODIMP get_fileSize(BSTR* p) override { return PutBstr(p, ToUtf16(std::to_string(source_.size()))); }
+    STDMETHODIMP get_mimeType(BSTR* p) override { return PutBstr(p, u"HTML Document"); }
+    STDMETHODIMP get_protocol(BSTR* p) override
+    {
+        std::u16string scheme = url_.substr(0, url_.find(u':'));
+        for (auto& c : scheme)
+            c = static_cast<char16_t>(std::tolower(c));
+        return PutBstr(p, scheme == u"https" ? u"HyperText Transfer Protocol with Privacy"
+                          : scheme == u"http" ? u"HyperText Transfer Protocol"
+                          : scheme == u"file" ? u"File Protocol"
+                                              : u"Unknown Protocol");
+    }
     STDMETHODIMP get_readyState(BSTR* p) override
     {
         switch (ready_) {

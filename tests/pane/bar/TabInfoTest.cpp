@@ -210,6 +210,7 @@ public:
     STDMETHODIMP get_all(IHTMLElementCollection** p) override { return page_->get_all(p); }
     STDMETHODIMP get_body(IHTMLElement** p) override { return page_->get_body(p); }
     STDMETHODIMP get_title(BSTR* p) override { return page_->get_title(p); }
+    STDMETHODIMP get_nameProp(BSTR* p) override { return page_->get_nameProp(p); }
     STDMETHODIMP get_readyState(BSTR* p) override { return page_->get_readyState(p); }
     STDMETHODIMP get_frames(IHTMLFramesCollection2** p) override { return page_->get_frames(p); }
     STDMETHODIMP get_URL(BSTR* p) override { return page_->get_URL(p); }
@@ -425,12 +426,6 @@ protected:
                 return row.value;
         return "(no row)";
     }
-    std::string SourceLength()
-    {
-        CString source;
-        EXPECT_TRUE(GetDocumentSource(Doc(), source));
-        return std::to_string(source.GetLength());
-    }
     std::string DocText(HRESULT (STDMETHODCALLTYPE IHTMLDocument2::*get)(BSTR*))
     {
         BSTR b = nullptr;
@@ -523,20 +518,23 @@ TEST_F(InfoTab, AfterTheLoadEventsTheRowsShowThePagesFacts)
     Load(richUrl);
     WaitForRenderingRow();
     std::vector<Row> rows = Rows();
-    // The stand-in serves neither images, fileSize, referrer, mimeType nor
-    // protocol: those rows are left out, and the size is the source's length.
-    ASSERT_EQ(Texts(), (std::vector<std::string>{"Main page URL", "Page title", "Main page Size", "Download time",
-                                                 "Rendering Page Time", "Page charset", "Display mode"}));
+    // A page from a file has no referrer.
+    ASSERT_EQ(Texts(), (std::vector<std::string>{"Main page URL", "Page title", "Main page Size",
+                                                 "# inline images (<img> tags only)",
+                                                 "Size inline images (<img> tags only)", "Download time",
+                                                 "Rendering Page Time", "Page charset", "Mime Type", "Protocol",
+                                                 "Display mode"}));
     EXPECT_EQ(rows[0], (Row{"Main page URL", 0, DocText(&IHTMLDocument2::get_URL)}));
     EXPECT_EQ(rows[1], (Row{"Page title", 4, "Rich page"}));
-    EXPECT_EQ(rows[2], (Row{"Main page Size", 5, SourceLength()}));
     EXPECT_EQ(rows[2].value, std::to_string(sizeof(kRichPage) - 1));
-    EXPECT_EQ(rows[3].image, 8);
-    EXPECT_TRUE(IsNumber(rows[3].value)) << rows[3].value;
-    EXPECT_EQ(rows[4].image, 11);
-    EXPECT_TRUE(IsNumber(rows[4].value)) << rows[4].value;
-    EXPECT_EQ(rows[5], (Row{"Page charset", 1, DocText(&IHTMLDocument2::get_charset)}));
-    EXPECT_EQ(rows[6], (Row{"Display mode", 10, "Standards mode IE8"}));
+    EXPECT_EQ(rows[5].image, 8);
+    EXPECT_TRUE(IsNumber(rows[5].value)) << rows[5].value;
+    EXPECT_EQ(rows[6].image, 11);
+    EXPECT_TRUE(IsNumber(rows[6].value)) << rows[6].value;
+    EXPECT_EQ(rows[7], (Row{"Page charset", 1, DocText(&IHTMLDocument2::get_charset)}));
+    EXPECT_EQ(rows[8].value, "HTML Document");
+    EXPECT_EQ(rows[9].value, "File Protocol");
+    EXPECT_EQ(rows[10], (Row{"Display mode", 10, "Standards mode IE8"}));
 
     // Showing the bar fills the list again from the same page.
     Info()->GetList().DeleteAllItems();
@@ -551,8 +549,10 @@ TEST_F(InfoTab, BeforeAnyLoadEventTheTimeRowsAreMissing)
     OpenBar();  // the page loaded before the bar was there
     EXPECT_EQ(Info()->GetList().GetItemCount(), 0);
     ASSERT_TRUE(bar->ShowTabs());
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Main page URL", "Page title", "Main page Size", "Page charset",
-                                                 "Display mode"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Main page URL", "Page title", "Main page Size",
+                                                 "# inline images (<img> tags only)",
+                                                 "Size inline images (<img> tags only)", "Page charset", "Mime Type",
+                                                 "Protocol", "Display mode"}));
 
     // A load end without its start measures nothing either.
     Info()->OnDocumentLoaded(nullptr, nullptr);
