@@ -8,10 +8,12 @@
 
 namespace kestrel::gdi {
 
+// The lock and the table live as long as the process: a module's own static
+// objects may delete their handles while the process ends.
 std::recursive_mutex& GdiMutex()
 {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex;
+    return *m;
 }
 
 // A handle is type << 24 | generation << 16 | slot: it fits in 32 bits,
@@ -24,13 +26,13 @@ struct Slot {
 };
 std::vector<Slot>& Slots()
 {
-    static std::vector<Slot> slots(1);  // slot 0 is never used
-    return slots;
+    static auto* slots = new std::vector<Slot>(1);  // slot 0 is never used
+    return *slots;
 }
 std::deque<std::uint32_t>& FreeSlots()
 {
-    static std::deque<std::uint32_t> free;
-    return free;
+    static auto* free = new std::deque<std::uint32_t>;
+    return *free;
 }
 constexpr std::uint32_t kMaxSlots = 0xFFFF;
 }  // namespace
