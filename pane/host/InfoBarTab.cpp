@@ -370,7 +370,7 @@ void CInfoBarTab::EndPicker(BOOL commit)
         m_pOwner->HighlightElement(nullptr);
     CTabDOM* dom = m_pOwner ? m_pOwner->GetDOMTab() : nullptr;
     if (commit && m_pPickedElement && dom) {
-        dom->SelectElementInTree(m_pPickedElement);
+        dom->SelectElementInTree(TVI_ROOT, m_pPickedElement);
         m_pPickedElement->Release();
         m_pPickedElement = nullptr;
         dom->ActivateSelf();

@@ -111,7 +111,7 @@ STDMETHODIMP CInspectElementMenu::inspectElement(VARIANT* pvSrcElement, VARIANT*
         return S_OK;
     }
     // An element not in the tree yet is simply not selected.
-    tab->SelectElementInTree(element);
+    tab->SelectElementInTree(TVI_ROOT, element);
     tab->ActivateSelf();
     return S_OK;
 }

@@ -549,8 +549,8 @@ TEST_F(BarDialog, TabAndShiftTabMoveTheFocusBetweenTheBrowserAndTheTabs)
     EXPECT_EQ(manager.focusChanges, (std::vector<BOOL>{TRUE, TRUE}));
     Key(VK_SHIFT, true);
 
-    // Focus elsewhere, in the tab: the tab answers.
-    dom->SetFocus();
+    // Focus elsewhere in the tab (not on its tree): the tab answers.
+    dom->GetViewToolbar().SetFocus();
     EXPECT_EQ(bar->HasFocusIO(), S_FALSE);
 }
 
@@ -641,7 +641,8 @@ TEST_F(BarDialog, ThePickerStartsFromItsButtonAndCommitsIntoTheDOMTab)
     EXPECT_EQ(::GetCursor(), ::LoadCursorW(NULL, IDC_ARROW));
     EXPECT_EQ(IdOf(Dom()->GetSelectedElement()), "top");
     EXPECT_EQ(bar->GetTabCtrl().GetActiveTab(), 0);
-    EXPECT_EQ(CWnd::GetFocus(), Dom());
+    // The dialog hands its focus on to its first control.
+    EXPECT_EQ(CWnd::GetFocus(), &Dom()->GetTree());
     EXPECT_FALSE(bar->GetHighlightWnd()->GetElement());
 }
 

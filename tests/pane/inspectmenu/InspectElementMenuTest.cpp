@@ -185,6 +185,8 @@ protected:
         bar->SetBrowser(browser);
         ASSERT_TRUE(bar->Create(CInfoBarDialog::IDD, &host));
         ASSERT_TRUE(bar->GetDOMTab());
+        // As the band does when it shows the bar: the DOM tab fills its tree.
+        bar->ShowTabs();
         bar->GetTabCtrl().SetActiveTab(1);
         ASSERT_EQ(bar->GetTabCtrl().GetActiveTab(), 1);
     }
