@@ -103,6 +103,49 @@ private:
     std::atomic<ULONG> count_{1};
 };
 
+// IUnknown and an IDispatch without type information for an object that
+// answers one interface besides them; it deletes itself with the last
+// reference, so its own destructor lets go of what it holds.
+template <class Derived, class Interface, const IID& kInterfaceId>
+class DispatchObject : public Interface {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == kInterfaceId) {
+            *ppv = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        ULONG n = refs_.Drop();
+        if (!n)
+            delete static_cast<Derived*>(this);
+        return n;
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT* n) override
+    {
+        if (n)
+            *n = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+
+protected:
+    RefCount refs_;
+};
+
 // ---- fetching ----
 
 struct Response {

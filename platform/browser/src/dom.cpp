@@ -107,36 +107,12 @@ class DomNode;
 LONG Pixels(const std::u16string& v);
 
 // A live list of elements; holds its document.
-class ElementCollection final : public IHTMLElementCollection {
+class ElementCollection final
+    : public DispatchObject<ElementCollection, IHTMLElementCollection, IID_IHTMLElementCollection> {
 public:
     ElementCollection(HtmlDocument* doc, std::vector<DomNode*> items);
+    ~ElementCollection();
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IHTMLElementCollection) {
-            *ppv = static_cast<IHTMLElementCollection*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
-    STDMETHODIMP_(ULONG) Release() override;
-    STDMETHODIMP GetTypeInfoCount(UINT* n) override
-    {
-        if (n)
-            *n = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
     STDMETHODIMP get_length(LONG* p) override
     {
         if (!p)
@@ -148,7 +124,6 @@ public:
     STDMETHODIMP tags(VARIANT tagName, IDispatch** pdisp) override;
 
 private:
-    RefCount refs_;
     HtmlDocument* doc_;
     std::vector<DomNode*> items_;
 };
@@ -2104,41 +2079,9 @@ STDMETHODIMP HtmlDocument::elementFromPoint(LONG x, LONG y, IHTMLElement** hit)
     return S_OK;
 }
 
-class Rect final : public IHTMLRect {
+class Rect final : public DispatchObject<Rect, IHTMLRect, IID_IHTMLRect> {
 public:
     explicit Rect(const Box& b) : left_(b.x), top_(b.y), right_(b.x + b.w), bottom_(b.y + b.h) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IHTMLRect) {
-            *ppv = static_cast<IHTMLRect*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        ULONG n = refs_.Drop();
-        if (!n)
-            delete this;
-        return n;
-    }
-    STDMETHODIMP GetTypeInfoCount(UINT* n) override
-    {
-        if (n)
-            *n = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
     STDMETHODIMP put_left(LONG v) override { return Set(left_, v); }
     STDMETHODIMP get_left(LONG* p) override { return Get(left_, p); }
     STDMETHODIMP put_top(LONG v) override { return Set(top_, v); }
@@ -2161,7 +2104,6 @@ private:
         *p = field;
         return S_OK;
     }
-    RefCount refs_;
     LONG left_, top_, right_, bottom_;
 };
 
@@ -2587,47 +2529,15 @@ std::u16string DefaultValue(const DomNode* n, const std::u16string& p)
     return u"auto";
 }
 
-class CurrentStyle final : public IHTMLCurrentStyle {
+class CurrentStyle final
+    : public DispatchObject<CurrentStyle, IHTMLCurrentStyle, IID_IHTMLCurrentStyle> {
 public:
     CurrentStyle(DomNode* node, std::map<std::u16string, std::u16string> values)
         : node_(node), values_(std::move(values))
     {
         node_->AddRef();
     }
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IHTMLCurrentStyle) {
-            *ppv = static_cast<IHTMLCurrentStyle*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        ULONG n = refs_.Drop();
-        if (!n) {
-            static_cast<IHTMLElement*>(node_)->Release();
-            delete this;
-        }
-        return n;
-    }
-    STDMETHODIMP GetTypeInfoCount(UINT* n) override
-    {
-        if (n)
-            *n = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
+    ~CurrentStyle() { static_cast<IHTMLElement*>(node_)->Release(); }
 
     // By the property's script name ("fontSize") or its own name ("font-size").
     STDMETHODIMP getAttribute(BSTR name, LONG, VARIANT* value) override
@@ -2784,7 +2694,6 @@ private:
         return S_OK;
     }
 
-    RefCount refs_;
     DomNode* node_;
     std::map<std::u16string, std::u16string> values_;
 };
@@ -2971,41 +2880,10 @@ std::u16string UsedValue(const StyleMap& style, const std::u16string& property)
     return length ? UsedLength(v) : v;
 }
 
-class ComputedStyle final : public IHTMLCSSStyleDeclaration {
+class ComputedStyle final
+    : public DispatchObject<ComputedStyle, IHTMLCSSStyleDeclaration, IID_IHTMLCSSStyleDeclaration> {
 public:
     explicit ComputedStyle(StyleMap values) : values_(std::move(values)) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IHTMLCSSStyleDeclaration) {
-            *ppv = static_cast<IHTMLCSSStyleDeclaration*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        ULONG n = refs_.Drop();
-        if (!n)
-            delete this;
-        return n;
-    }
-    STDMETHODIMP GetTypeInfoCount(UINT* n) override
-    {
-        if (n)
-            *n = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
     // An unknown property gives the empty text, as the browser does.
     STDMETHODIMP getPropertyValue(BSTR name, BSTR* value) override
     {
@@ -3013,7 +2891,6 @@ public:
     }
 
 private:
-    RefCount refs_;
     StyleMap values_;
 };
 
@@ -3115,15 +2992,7 @@ ElementCollection::ElementCollection(HtmlDocument* doc, std::vector<DomNode*> it
     doc_->AddRef();
 }
 
-STDMETHODIMP_(ULONG) ElementCollection::Release()
-{
-    ULONG n = refs_.Drop();
-    if (!n) {
-        doc_->Release();
-        delete this;
-    }
-    return n;
-}
+ElementCollection::~ElementCollection() { doc_->Release(); }
 
 // item(number) is the n-th element; item(text) the first whose id or name
 // is that text, or with an index the index-th of those.
