@@ -18,6 +18,7 @@
 #include <kestrel/utf.h>
 
 #include "BarTabs.h"
+#include "BarTesting.h"
 #include "BrowserObjects.h"
 #include "Harness.h"
 #include "HighlightElementWnd.h"
@@ -28,23 +29,8 @@
 
 namespace {
 
-std::string g_root;
-
-void Pump()
-{
-    MSG m;
-    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessageW(&m);
-    }
-}
-
-std::string WritePage(const std::string& name, const std::string& text)
-{
-    std::string path = g_root + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return "file://" + path;
-}
+using bartest::Pump;
+using bartest::WritePage;
 
 std::string Utf8(LPCWSTR text) { return text ? kestrel::ToUtf8(text) : std::string(); }
 
@@ -180,7 +166,7 @@ const char kInnerPage[] =
 
 class BarDialog : public testing::Test {
 protected:
-    static void SetUpTestSuite() { g_root = harness::FreshStateRoot(); }
+    static void SetUpTestSuite() { bartest::FreshPageFolder(); }
 
     void SetUp() override
     {

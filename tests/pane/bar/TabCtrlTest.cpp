@@ -9,16 +9,11 @@
 
 #include <afxcontrolbars.h>
 
+#include "BarTesting.h"
+
 namespace {
 
-void Pump()
-{
-    MSG m;
-    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessageW(&m);
-    }
-}
+using bartest::Pump;
 
 // The parent: every AFX_WM_CHANGE_ACTIVE_TAB it hears, as (index, control).
 class CParent : public CWnd {

@@ -15,6 +15,7 @@
 #include <kestrel/browser.h>
 #include <kestrel/utf.h>
 
+#include "BarTesting.h"
 #include "Harness.h"
 #include "InfoBarDialog.h"
 #include "SettingsStore.h"
@@ -23,14 +24,8 @@
 
 namespace {
 
-std::string g_root;
-
-std::string WritePage(const std::string& name, const std::string& text)
-{
-    std::string path = g_root + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return "file://" + path;
-}
+using bartest::Pump;
+using bartest::WritePage;
 
 // No doctype: the older document mode, where attributes read as properties
 // (addresses resolved, spans as numbers).
@@ -56,7 +51,7 @@ const char kSidePage[] = "<html><body><a href=\"http://example.test/side.html\">
 
 class TabDOMTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { g_root = harness::FreshStateRoot(); }
+    static void SetUpTestSuite() { bartest::FreshPageFolder(); }
 
     void SetUp() override
     {
@@ -189,7 +184,7 @@ protected:
         Tree().GetItemImage(item, image, selected);
         return image;
     }
-    std::string FileUrl(const char* name) { return "file://" + g_root + "/" + name; }
+    std::string FileUrl(const char* name) { return bartest::PageUrl(name); }
 
     HWND browserParent = nullptr;
     CComPtr<IWebBrowser2> browser;

@@ -17,6 +17,7 @@
 #include <kestrel/browser.h>
 #include <kestrel/utf.h>
 
+#include "BarTesting.h"
 #include "BrowserObjects.h"
 #include "Harness.h"
 #include "InfoBarDialog.h"
@@ -25,23 +26,8 @@
 
 namespace {
 
-std::string g_root;
-
-void Pump()
-{
-    MSG m;
-    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessageW(&m);
-    }
-}
-
-std::string WritePage(const std::string& name, const std::string& text)
-{
-    std::string path = g_root + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return "file://" + path;
-}
+using bartest::Pump;
+using bartest::WritePage;
 
 std::string Utf8(const CString& text) { return kestrel::ToUtf8((LPCWSTR)text); }
 
@@ -52,7 +38,7 @@ BSTR Bstr(const std::string& text) { return SysAllocString(kestrel::ToUtf16(text
 // images with their file sizes, file size, referrer, MIME type, protocol, and
 // a documentMode of choice. Everything else is the page's.
 
-class FakeImage : public IDispatch {
+class FakeImage final : public IDispatch {
 public:
     // Null: an image whose size cannot be read.
     explicit FakeImage(const char* size) : size_(size) {}
@@ -102,7 +88,7 @@ private:
     ULONG refs_ = 1;
 };
 
-class FakeImages : public IHTMLElementCollection {
+class FakeImages final : public IHTMLElementCollection {
 public:
     explicit FakeImages(std::vector<const char*> sizes) : sizes_(std::move(sizes)) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
@@ -164,7 +150,7 @@ struct Served {
     int documentMode = 8;
 };
 
-class ServingDocument : public IHTMLDocument2, public IHTMLDocument6 {
+class ServingDocument final : public IHTMLDocument2, public IHTMLDocument6 {
 public:
     ServingDocument(IHTMLDocument2* page, Served served) : page_(page), served_(std::move(served))
     {
@@ -297,7 +283,7 @@ const char kRichPage[] =
 
 class InfoTab : public testing::Test {
 protected:
-    static void SetUpTestSuite() { g_root = harness::FreshStateRoot(); }
+    static void SetUpTestSuite() { bartest::FreshPageFolder(); }
 
     void SetUp() override
     {
