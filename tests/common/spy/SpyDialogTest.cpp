@@ -335,7 +335,10 @@ TEST_F(SpyDialog, FindTurnsTheBoxRedWhenAbsentAndWrapsWithABeep)
         EXPECT_EQ(d.Selection(view), std::make_pair(secondApple, secondApple + 5));
         EXPECT_EQ(Beeps(), 2u);
         // Enter in the find box is find next, and goes no further.
-        MSG enter{d.FindBox(), WM_KEYDOWN, VK_RETURN, 0};
+        MSG enter{};
+        enter.hwnd = d.FindBox();
+        enter.message = WM_KEYDOWN;
+        enter.wParam = VK_RETURN;
         EXPECT_TRUE(d.PreTranslateMessage(&enter));
         EXPECT_EQ(d.Selection(view), std::make_pair(firstApple, firstApple + 5));
 
