@@ -5,6 +5,7 @@
 #include "DialogBase.h"
 #include "InfoBarDialog.h"
 #include "ListenerWindowKST.h"
+#include "ProtocolHooks.h"
 #include "Utilities.h"
 
 namespace {
@@ -40,9 +41,10 @@ IKSTComponentObject* CreateBarComponentObject(HWND parent, IWebBrowser2** browse
 
     if (urlMonikerLibrary) {
         SetEmulatedIEVersion(versionIndex);
-        // Counted per version: the first bar of a version is where the HTTP
-        // capture hooks are to be asked for on the host's library.
-        InterlockedIncrement(&g_barsPerVersion[versionIndex]);
+        // The first bar of a version asks for the HTTP capture hooks on the
+        // host's library; they are installed once per process at most.
+        if (InterlockedIncrement(&g_barsPerVersion[versionIndex]) == 1)
+            InstallProtocolHooks(urlMonikerLibrary);
     }
 
     if (title) {

@@ -319,6 +319,52 @@ TEST_F(LoadedModule, AnOutsideHostsVersionOutsideTheTableIsRefused)
     EXPECT_EQ(S_OK, canUnload());
 }
 
+// The HTTP protocol class's Start entry (3) in the URL moniker library's
+// shared method table.
+void* HttpStartEntry(HMODULE urlmon)
+{
+    auto getClassObject =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(::GetProcAddress(urlmon, "DllGetClassObject"));
+    IClassFactory* factory = nullptr;
+    IUnknown* protocol = nullptr;
+    const CLSID http = kestrel::GuidFromLiteral("79EAC9E2-BAF9-11CE-8C82-00AA004BA90B");
+    if (!getClassObject || FAILED(getClassObject(http, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+        return nullptr;
+    factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&protocol));
+    factory->Release();
+    if (!protocol)
+        return nullptr;
+    void* entry = (*reinterpret_cast<void***>(protocol))[3];
+    protocol->Release();
+    return entry;
+}
+
+// An outside host's first bar of a version asks for the capture hooks on the
+// host's library. Run in a child process: the hooks and the bar's listener
+// use stay for the process.
+TEST_F(LoadedModule, AnOutsideHostsFirstBarHooksItsLibrary)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HMODULE urlmon = ::LoadLibraryW(u"urlmon.dll");
+            void* before = urlmon ? HttpStartEntry(urlmon) : nullptr;
+            HWND parent = ::CreateWindowExW(0, u"STATIC", u"host", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr,
+                                            nullptr, nullptr);
+            IUnknown* band = Make(CLSID_KestrelPaneVerticalBar);
+            IKSTComponentFactory* factory = nullptr;
+            band->QueryInterface(IID_IKSTComponentFactory, reinterpret_cast<void**>(&factory));
+            IKSTComponentObject* content = factory->CreateComponent(parent, nullptr, urlmon, 5, nullptr);
+            void* after = HttpStartEntry(urlmon);
+            if (content)
+                content->Destroy();
+            factory->Release();
+            band->Release();
+            std::_Exit(before && content && after && after != before ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A bar content made once keeps the module loaded for good. Run in a child
 // process: that listener use is never given back.
 TEST_F(LoadedModule, StaysLoadedOnceABarWasMade)
