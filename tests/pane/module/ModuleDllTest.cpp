@@ -323,8 +323,8 @@ TEST_F(LoadedModule, AnOutsideHostsVersionOutsideTheTableIsRefused)
 // shared method table.
 void* HttpStartEntry(HMODULE urlmon)
 {
-    auto getClassObject =
-        reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(::GetProcAddress(urlmon, "DllGetClassObject"));
+    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    auto getClassObject = reinterpret_cast<GetClassObject>(::GetProcAddress(urlmon, "DllGetClassObject"));
     IClassFactory* factory = nullptr;
     IUnknown* protocol = nullptr;
     const CLSID http = kestrel::GuidFromLiteral("79EAC9E2-BAF9-11CE-8C82-00AA004BA90B");
