@@ -2,7 +2,6 @@
 
 IMPLEMENT_DYNCREATE(CTabHTTP, CInfoBarTab)
 IMPLEMENT_DYNCREATE(CTabScript, CInfoBarTab)
-IMPLEMENT_DYNCREATE(CTabHTMLValidator, CInfoBarTab)
 
 // Each tab names its toolbar resource, its bitmap and the toolbar's control id.
 
@@ -18,11 +17,4 @@ CTabScript::CTabScript()
     m_nToolbarResID = 247;
     m_nToolbarBitmapID = 248;
     m_nToolbarCtrlID = 114;
-}
-
-CTabHTMLValidator::CTabHTMLValidator()
-{
-    m_nToolbarResID = 244;
-    m_nToolbarBitmapID = 246;
-    m_nToolbarCtrlID = 113;
 }

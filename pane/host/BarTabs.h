@@ -4,6 +4,7 @@
 
 #include "InfoBarTab.h"
 #include "TabDOM.h"
+#include "TabHTMLValidator.h"
 
 class CTabHTTP : public CInfoBarTab {
     DECLARE_DYNCREATE(CTabHTTP)
@@ -18,13 +19,5 @@ class CTabScript : public CInfoBarTab {
 public:
     enum { IDD = 219 };
     CTabScript();
-    UINT GetDialogId() override { return IDD; }
-};
-
-class CTabHTMLValidator : public CInfoBarTab {
-    DECLARE_DYNCREATE(CTabHTMLValidator)
-public:
-    enum { IDD = 221 };
-    CTabHTMLValidator();
     UINT GetDialogId() override { return IDD; }
 };
