@@ -1,9 +1,9 @@
 // What the protocol hooks hand each call to. Every dispatcher takes the
 // protocol object, the method's own arguments and the hook table of its
 // class; the method it replaced is that table's record of the method.
-//
-// No capture state is kept yet: each call goes straight to the replaced
-// method, as for a request that is not recorded.
+// While an HTTP(S) tab captures, Start and StartEx give the protocol object a
+// capture state (RecordingSink.h) that the later calls go through; without
+// one, each call goes straight to the replaced method.
 #pragma once
 
 #include <windows.h>
