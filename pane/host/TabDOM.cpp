@@ -9,6 +9,9 @@
 #include "SettingsStore.h"
 #include "Utilities.h"
 
+#include <oleidl.h>
+#include <wininet.h>
+
 // ---------------------------------------------------------------------------
 // DomTabsByThread
 
@@ -167,6 +170,16 @@ int ImageStateImage(IHTMLElement* image)
     if (!ReadAttribute(image, u"complete", complete) || complete.vt != VT_BOOL)
         return CTabDOM::IMAGE_IMAGE_UNKNOWN;
     return complete.boolVal ? CTabDOM::IMAGE_IMAGE_COMPLETE : CTabDOM::IMAGE_IMAGE_INCOMPLETE;
+}
+
+// The sheet's address against its base; the base alone when they do not combine.
+CString CombinedBase(const CString& base, const CString& href)
+{
+    WCHAR buffer[2084];
+    DWORD length = static_cast<DWORD>(std::size(buffer));
+    if (!::InternetCombineUrlW(base, href, buffer, &length, ICU_NO_ENCODE))
+        return base;
+    return CString(buffer, static_cast<int>(length));
 }
 
 HTREEITEM CDataDOMNode::* const kEntrySlots[] = {
@@ -626,6 +639,7 @@ BOOL CTabDOM::RebuildTree()
         m_hTopItems[i] = InsertItem(Translated(tops[i].text), tops[i].image, TVI_ROOT, nullptr);
 
     const CString topPath = u"1.";
+    AddDocumentStyleSheets(document, topPath);
     CComPtr<IHTMLElement> root = RootElementOf(document);
     if (root && m_hTopItems[TopDocument]) {
         HTREEITEM item = InsertItem(TagOf(root), IMAGE_ELEMENT, m_hTopItems[TopDocument], nullptr);
@@ -760,6 +774,7 @@ void CTabDOM::AddFrame(HTREEITEM item, IHTMLElement* frame, CDataDOMNode* node, 
         return;
     m_wndTree.SetItemData(rootItem, reinterpret_cast<DWORD_PTR>(
                                         new CDataDOMNode(DOMNodeElement, root, 0, path, 0, CString(), rootItem)));
+    AddDocumentStyleSheets(document, path);
     int innerCounter = 0;
     AddChildNodes(rootItem, root, formEntry, path, innerCounter, CString());
 }
@@ -796,6 +811,117 @@ void CTabDOM::AddScriptEntry(CDataDOMNode* node, IHTMLElement* script, const CSt
     // A failed fetch leaves the source empty.
     GetUrlText(base, address, source->m_strText, FALSE);
     InsertItem(Translated(10049), IMAGE_SCRIPT_SOURCE, entry, source);
+}
+
+void CTabDOM::AddDocumentStyleSheets(IHTMLDocument2* document, const CString& framePath)
+{
+    CComPtr<IHTMLStyleSheetsCollection> sheets;
+    if (!m_hTopItems[TopStyleSheets] || FAILED(document->get_styleSheets(&sheets)) || !sheets)
+        return;
+    // Without a BASE the sheets resolve against the document itself, as the
+    // browser resolved them; an empty base would leave relative ones unfetched.
+    CString base;
+    if (!GetDocumentBaseHref(document, base) || base.IsEmpty()) {
+        BSTR url = nullptr;
+        base = SUCCEEDED(document->get_URL(&url)) ? BstrText(url) : CString();
+    }
+    AddStyleSheets(m_hTopItems[TopStyleSheets], sheets, base, framePath);
+}
+
+void CTabDOM::AddStyleSheets(HTREEITEM parent, IHTMLStyleSheetsCollection* sheets, const CString& baseUrl,
+                             const CString& framePath)
+{
+    LONG count = 0;
+    if (FAILED(sheets->get_length(&count)))
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        CComVariant index(i);
+        CComVariant result;
+        if (FAILED(sheets->item(&index, &result)) || result.vt != VT_DISPATCH)
+            continue;
+        CComQIPtr<IHTMLStyleSheet> sheet(result.pdispVal);
+        if (!sheet)
+            continue;
+        BSTR hrefText = nullptr;
+        CString href = SUCCEEDED(sheet->get_href(&hrefText)) ? BstrText(hrefText) : CString();
+
+        auto* node = new CDataDOMNode(href.IsEmpty() ? DOMNodeInlineStyleSheet : DOMNodeLinkedStyleSheet, framePath);
+        CComPtr<IHTMLElement> owner;
+        BSTR text = nullptr;
+        if (SUCCEEDED(sheet->get_owningElement(&owner)) && owner) {
+            if (SUCCEEDED(owner->get_outerHTML(&text)))
+                node->m_strText = BstrText(text);
+        } else if (SUCCEEDED(sheet->get_cssText(&text))) {
+            node->m_strText = BstrText(text);
+        }
+        HTREEITEM item =
+            InsertItem(href.IsEmpty() ? Translated(10013) : href, IMAGE_STYLE_SHEET, parent, node);
+        if (!item)
+            continue;
+
+        if (!href.IsEmpty()) {
+            CString source;
+            if (GetUrlText(baseUrl, href, source, FALSE)) {
+                auto* sourceNode = new CDataDOMNode(DOMNodeStyleSheetSource, framePath);
+                sourceNode->m_strText = source;
+                InsertItem(Translated(10050), IMAGE_CSS_SOURCE, item, sourceNode);
+            }
+        }
+
+        CComPtr<IHTMLStyleSheetsCollection> imports;
+        if (SUCCEEDED(sheet->get_imports(&imports)) && imports)
+            AddStyleSheets(item, imports, CombinedBase(baseUrl, href), framePath);
+
+        CComPtr<IHTMLStyleSheetRulesCollection> rules;
+        LONG ruleCount = 0;
+        if (FAILED(sheet->get_rules(&rules)) || !rules || FAILED(rules->get_length(&ruleCount)))
+            continue;
+        for (LONG r = 0; r < ruleCount; ++r) {
+            CComPtr<IHTMLStyleSheetRule> rule;
+            BSTR selector = nullptr;
+            if (FAILED(rules->item(r, &rule)) || !rule || FAILED(rule->get_selectorText(&selector))) {
+                ::SysFreeString(selector);
+                continue;
+            }
+            CString selectorText = BstrText(selector);
+            auto* ruleNode = new CDataDOMNode(DOMNodeStyleRule, framePath);
+            CComPtr<IHTMLRuleStyle> style;
+            BSTR declarations = nullptr;
+            if (SUCCEEDED(rule->get_style(&style)) && style && SUCCEEDED(style->get_cssText(&declarations)))
+                ruleNode->m_strText = BstrText(declarations);
+            InsertItem(selectorText, IMAGE_STYLE_RULE, item, ruleNode);
+        }
+    }
+}
+
+void CTabDOM::AddFrameStyleSheets(IHTMLDocument2* document, const CString& framePath)
+{
+    if (!document)
+        return;
+    AddDocumentStyleSheets(document, framePath);
+    CComQIPtr<IOleContainer> container(document);
+    CComPtr<IEnumUnknown> embeddings;
+    if (!container || FAILED(container->EnumObjects(OLECONTF_EMBEDDINGS, &embeddings)) || !embeddings)
+        return;
+    int frame = 0;
+    for (;;) {
+        CComPtr<IUnknown> object;
+        ULONG fetched = 0;
+        if (embeddings->Next(1, &object, &fetched) != S_OK || !object)
+            break;
+        CComQIPtr<IWebBrowser2> browser(object);
+        if (!browser)
+            continue;
+        ++frame;
+        CComPtr<IDispatch> frameDocument;
+        browser->get_Document(&frameDocument);
+        CComQIPtr<IHTMLDocument2> html(frameDocument);
+        if (!html)
+            continue;
+        CString path;
+        path.Format(u"%s%d.", static_cast<LPCWSTR>(framePath), frame);
+        AddFrameStyleSheets(html, path);
+    }
 }
 
 // ---------------------------------------------------------------------------

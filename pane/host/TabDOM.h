@@ -45,11 +45,14 @@ public:
     enum TopItem { TopDocument, TopLinks, TopImages, TopForms, TopScripts, TopStyleSheets, TopItemCount };
     // Images of the tree's image list.
     enum {
+        IMAGE_STYLE_SHEET = 4,
         IMAGE_ELEMENT = 11,
         IMAGE_IMAGE_UNKNOWN = 12,
         IMAGE_IMAGE_COMPLETE = 14,
         IMAGE_IMAGE_INCOMPLETE = 15,
         IMAGE_LOADING = 16,
+        IMAGE_STYLE_RULE = 17,
+        IMAGE_CSS_SOURCE = 18,
         IMAGE_SCRIPT = 19,
         IMAGE_SCRIPT_SOURCE = 20,
         IMAGE_FIELD = 21,
@@ -84,6 +87,10 @@ public:
     // FALSE, with the tree left empty, when the page's document is out of reach.
     BOOL RebuildTree();
     void DeleteItems(HTREEITEM item, BOOL withItem);
+    // The document's sheets under Style Sheets, then those of the documents
+    // of its frames, each frame numbered after its place among the
+    // document's embeddings.
+    void AddFrameStyleSheets(IHTMLDocument2* document, const CString& framePath);
 
     // The page object of the selected item's node; no reference is added.
     IHTMLElement* GetSelectedElement() const;
@@ -124,6 +131,11 @@ private:
     void AddFrame(HTREEITEM item, IHTMLElement* frame, CDataDOMNode* node, HTREEITEM formEntry,
                   const CString& framePath, int& frameCounter);
     void AddScriptEntry(CDataDOMNode* node, IHTMLElement* script, const CString& baseUrl);
+    void AddDocumentStyleSheets(IHTMLDocument2* document, const CString& framePath);
+    // Each sheet with its fetched text, its imports (relative to the sheet)
+    // and its rules, under `parent`.
+    void AddStyleSheets(HTREEITEM parent, IHTMLStyleSheetsCollection* sheets, const CString& baseUrl,
+                        const CString& framePath);
     void OnFrameLoadingPath(const CString& framePath);
     HTREEITEM FindFrameItem(HTREEITEM start, const CString& framePath) const;
     void ClearTree();

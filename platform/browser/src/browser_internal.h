@@ -199,6 +199,13 @@ public:
     virtual std::vector<std::u16string> LinkedSheetUrls() = 0;
     // Gives the text of a linked sheet, in the order LinkedSheetUrls named them.
     virtual void SetLinkedSheet(size_t index, std::string css) = 0;
+    // The sheets that the document's sheets import (and those they import in
+    // turn), resolved against the importing sheet, each once, that no call
+    // of SetImportedSheet answered yet.
+    virtual std::vector<std::u16string> PendingImportUrls() = 0;
+    // The answer for an imported sheet: its text, or none when it could not
+    // be had.
+    virtual void SetImportedSheet(const std::u16string& url, bool loaded, std::string css) = 0;
     // The scripts and images the document names (SCRIPT and IMG src), resolved
     // against the base, each once, in document order.
     virtual std::vector<std::u16string> ResourceUrls() = 0;
@@ -208,6 +215,22 @@ public:
 protected:
     ~Document() = default;
 };
+
+// ---- style sheets ----
+
+// One sheet as the style-sheet objects show it: the address as written
+// (empty for a STYLE element), its text, the element that brings it in (none
+// for an imported sheet) and the sheets it imports, in order.
+struct SheetData {
+    std::u16string href;
+    std::u16string text;
+    Ref<IHTMLElement> owner;
+    std::vector<SheetData> imports;
+};
+
+// The addresses of a sheet's @import statements, as written and in order.
+std::vector<std::u16string> ImportHrefs(const std::u16string& css);
+HRESULT CreateStyleSheetsCollection(std::vector<SheetData> sheets, IHTMLStyleSheetsCollection** out);
 
 // What the documents need of the browser object.
 IWebBrowser2* AsWebBrowser2(WebBrowser* browser);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -961,6 +962,10 @@ public:
         return S_OK;
     }
     STDMETHODIMP get_title(BSTR* p) override { return PutBstr(p, Title()); }
+    STDMETHODIMP get_styleSheets(IHTMLStyleSheetsCollection** p) override
+    {
+        return CreateStyleSheetsCollection(SheetTree(), p);
+    }
     STDMETHODIMP get_nameProp(BSTR* p) override { return get_title(p); }
     STDMETHODIMP get_images(IHTMLElementCollection** p) override
     {
@@ -1301,8 +1306,51 @@ public:
     {
         if (linked_.size() <= index)
             linked_.resize(index + 1);
-        linked_[index] = IsValidUtf8(css) ? ToUtf16(css) : ToUtf16(Utf8FromCharset(css, "WINDOWS-1252"));
+        linked_[index] = SheetText(css);
         rulesValid_ = false;
+    }
+    std::vector<std::u16string> PendingImportUrls() override
+    {
+        std::vector<std::u16string> pending;
+        std::vector<std::u16string> chain;
+        std::function<void(const std::u16string&, const std::u16string&)> walk =
+            [&](const std::u16string& css, const std::u16string& base) {
+                if (chain.size() >= kMaxImportDepth)
+                    return;
+                for (auto& href : ImportHrefs(css)) {
+                    std::u16string url = ToUtf16(CombineUrl(ToUtf8(base), ToUtf8(href)));
+                    auto found = imported_.find(url);
+                    if (found == imported_.end()) {
+                        if (std::find(pending.begin(), pending.end(), url) == pending.end())
+                            pending.push_back(url);
+                    } else if (found->second && std::find(chain.begin(), chain.end(), url) == chain.end()) {
+                        chain.push_back(url);
+                        walk(*found->second, url);
+                        chain.pop_back();
+                    }
+                }
+            };
+        for (auto& sheet : DocumentSheets())
+            walk(sheet.text, sheet.url);
+        return pending;
+    }
+    void SetImportedSheet(const std::u16string& url, bool loaded, std::string css) override
+    {
+        imported_[url] = loaded ? std::optional<std::u16string>(SheetText(css)) : std::nullopt;
+        rulesValid_ = false;
+    }
+    // The document's sheets in document order, with their imports: what the
+    // style-sheet objects show and what the current style is made from.
+    std::vector<SheetData> SheetTree()
+    {
+        std::vector<SheetData> sheets;
+        std::vector<std::u16string> chain;
+        for (auto& spot : DocumentSheets()) {
+            SheetData sheet{spot.href, spot.text, Ref<IHTMLElement>(spot.owner), {}};
+            AddImports(sheet, spot.url, chain);
+            sheets.push_back(std::move(sheet));
+        }
+        return sheets;
     }
     void Detach() override
     {
@@ -1323,6 +1371,60 @@ public:
     }
 
 private:
+    static constexpr size_t kMaxImportDepth = 16;
+
+    static std::u16string SheetText(const std::string& css)
+    {
+        return IsValidUtf8(css) ? ToUtf16(css) : ToUtf16(Utf8FromCharset(css, "WINDOWS-1252"));
+    }
+    struct SheetSpot {
+        IHTMLElement* owner;
+        std::u16string href;  // as written; empty for STYLE
+        std::u16string url;   // what its own imports resolve against
+        std::u16string text;
+    };
+    // The LINK rel=stylesheet and STYLE elements' sheets in document order.
+    std::vector<SheetSpot> DocumentSheets()
+    {
+        std::vector<SheetSpot> spots;
+        std::u16string base = BaseUrl();
+        size_t link = 0;
+        for (auto* e : AllElements()) {
+            const std::u16string* rel = e->Attr(u"rel");
+            const std::u16string* href = e->Attr(u"href");
+            if (e->tag == u"LINK" && rel && EqualsNoCase(*rel, u"stylesheet") && href && !href->empty()) {
+                std::u16string text = link < linked_.size() ? linked_[link] : std::u16string();
+                ++link;
+                spots.push_back(SheetSpot{e, *href, ToUtf16(CombineUrl(ToUtf8(base), ToUtf8(*href))), text});
+            } else if (e->tag == u"STYLE") {
+                std::u16string css;
+                for (auto* c : e->children)
+                    if (c->kind == NodeKind::Text)
+                        css += c->text;
+                spots.push_back(SheetSpot{e, {}, base, css});
+            }
+        }
+        return spots;
+    }
+    // `chain` holds the sheets that import `url`, nearest last: an import of
+    // one of them (or of itself) is listed without its own imports.
+    void AddImports(SheetData& sheet, const std::u16string& url, std::vector<std::u16string>& chain)
+    {
+        for (auto& href : ImportHrefs(sheet.text)) {
+            std::u16string child = ToUtf16(CombineUrl(ToUtf8(url), ToUtf8(href)));
+            auto found = imported_.find(child);
+            SheetData import{href, found != imported_.end() && found->second ? *found->second : std::u16string(),
+                             Ref<IHTMLElement>(), {}};
+            bool cycle = child == url || std::find(chain.begin(), chain.end(), child) != chain.end();
+            if (!cycle && chain.size() < kMaxImportDepth) {
+                chain.push_back(url);
+                AddImports(import, child, chain);
+                chain.pop_back();
+            }
+            sheet.imports.push_back(std::move(import));
+        }
+    }
+
     ~HtmlDocument()
     {
         for (auto* n : nodes_)
@@ -1408,6 +1510,9 @@ private:
     bool rulesValid_ = false;
     std::vector<StyleRule> rules_;
     std::vector<std::u16string> linked_;
+    // Imported sheets by absolute URL; a sheet that could not be had maps to
+    // nothing, so that it is asked for once.
+    std::map<std::u16string, std::optional<std::u16string>> imported_;
     bool layoutValid_ = false;
     SIZE laidOutFor_{0, 0};
     SIZE content_{0, 0};
@@ -2334,6 +2439,12 @@ void ParseSheet(const std::u16string& css, std::vector<StyleRule>& rules)
         if (close == std::u16string::npos)
             break;
         std::u16string selectors = Trim(text.substr(at, open - at));
+        size_t semicolon = text.find(u';', at);
+        if (!selectors.empty() && selectors[0] == u'@' && semicolon < open) {
+            // A statement (@import, @charset) has no block of its own.
+            at = semicolon + 1;
+            continue;
+        }
         if (!selectors.empty() && selectors[0] == u'@') {
             // At-rules are passed over, with their blocks.
             size_t depth = 0, i = open;
@@ -2803,25 +2914,15 @@ const std::vector<StyleRule>& HtmlDocument::StyleRules()
     if (!rulesValid_) {
         rulesValid_ = true;
         rules_.clear();
-        // Sheets count in document order, linked ones where their LINK stands.
-        size_t link = 0;
-        for (auto* e : AllElements()) {
-            const std::u16string* rel = e->Attr(u"rel");
-            const std::u16string* href = e->Attr(u"href");
-            if (e->tag == u"LINK" && rel && EqualsNoCase(*rel, u"stylesheet") && href && !href->empty()) {
-                if (link < linked_.size())
-                    ParseSheet(linked_[link], rules_);
-                ++link;
-                continue;
-            }
-            if (e->tag != u"STYLE")
-                continue;
-            std::u16string css;
-            for (auto* c : e->children)
-                if (c->kind == NodeKind::Text)
-                    css += c->text;
-            ParseSheet(css, rules_);
-        }
+        // Sheets count in document order, linked ones where their LINK
+        // stands, and a sheet's imports before its own rules.
+        std::function<void(const SheetData&)> add = [&](const SheetData& sheet) {
+            for (auto& import : sheet.imports)
+                add(import);
+            ParseSheet(sheet.text, rules_);
+        };
+        for (auto& sheet : SheetTree())
+            add(sheet);
     }
     return rules_;
 }

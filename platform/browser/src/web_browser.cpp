@@ -928,7 +928,24 @@ private:
             if (r.ok && r.status < 400)
                 doc.SetLinkedSheet(i, std::move(r.body));
         }
+        // Then what they import, round by round, as far as a page's imports
+        // reach; each sheet is asked for once, so a cycle ends.
+        size_t imports = 0;
+        for (auto pending = doc.PendingImportUrls(); !pending.empty() && !top_->quit_;
+             pending = doc.PendingImportUrls()) {
+            for (auto& url : pending) {
+                if (top_->quit_)
+                    return;
+                std::string u = ToUtf8(url);
+                Response r;
+                if (++imports <= kMaxImportedSheets && !(fromWeb && !SchemeIsWeb(u)))
+                    r = Fetch(u, view_);
+                bool loaded = r.ok && r.status < 400;
+                doc.SetImportedSheet(url, loaded, loaded ? std::move(r.body) : std::string());
+            }
+        }
     }
+    static constexpr size_t kMaxImportedSheets = 64;
     // The web's scripts and images load with their document too. Nothing runs
     // or draws them here; the loads still reach the protocol objects and the
     // cache, as a page's requests do.

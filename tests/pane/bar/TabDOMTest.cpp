@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,9 +81,12 @@ protected:
         CoUninitialize();
     }
 
-    // The page loaded with all its frames, then the bar shown beside it.
-    void Open()
+    // The page loaded with all its frames, then the bar shown beside it;
+    // `loaded` tells when the frames are there (the main page's by default).
+    void Open(std::function<bool()> loaded = nullptr)
     {
+        if (!loaded)
+            loaded = [&] { return Deep() != nullptr; };
         browserParent = CreateWindowExW(0, u"Static", u"browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 600,
                                         500, nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(browserParent);
@@ -95,7 +100,7 @@ protected:
             [&] {
                 READYSTATE state = READYSTATE_UNINITIALIZED;
                 browser->get_ReadyState(&state);
-                return state == READYSTATE_COMPLETE && Deep();
+                return state == READYSTATE_COMPLETE && loaded();
             },
             10000));
 
@@ -269,6 +274,76 @@ TEST_F(TabDOMTest, ThePageFillsTheElementTreeAndItsLists)
     ASSERT_TRUE(clone);
     EXPECT_EQ(clone->m_hItem, Find("A href", Top(CTabDOM::TopDocument)));
     EXPECT_EQ(dom->GetNode(clone->m_hItem)->m_hLinksItem, link);
+}
+
+TEST_F(TabDOMTest, StyleSheetsListTheirSourcesImportsAndRulesForEachDocument)
+{
+    ::mkdir(FileUrl("css").substr(7).c_str(), 0755);
+    const char kLinked[] = "@import \"inner.css\";\nbody { margin: 0 }";
+    WritePage("css/dom.css", kLinked);
+    WritePage("css/inner.css", "p { color: blue }");
+    WritePage("frame.css", "i { color: green }");
+    WritePage("framed.html", "<html><head><link rel=\"stylesheet\" href=\"frame.css\"></head><body>f</body></html>");
+    mainUrl = WritePage("sheets.html",
+                        "<html><head><link id=\"link\" rel=\"stylesheet\" href=\"css/dom.css\">"
+                        "<style>h1 { color: red }</style></head>"
+                        "<body><iframe id=\"frame\" src=\"framed.html\"></iframe></body></html>");
+    Open([&] { return DocOf(ById(TopDoc(), u"frame")) != nullptr; });
+
+    HTREEITEM sheets = Top(CTabDOM::TopStyleSheets);
+    // The top document's sheets, then the frame's.
+    ASSERT_EQ(Children(sheets), (std::vector<std::string>{"css/dom.css", "<Inline StyleSheet>", "frame.css"}));
+    HTREEITEM linked = Tree().GetChildItem(sheets);
+    HTREEITEM inlined = Tree().GetNextSiblingItem(linked);
+    HTREEITEM framed = Tree().GetNextSiblingItem(inlined);
+    EXPECT_EQ(Image(linked), CTabDOM::IMAGE_STYLE_SHEET);
+
+    // Under a linked sheet: its fetched text, its import, its rules.
+    EXPECT_EQ(Children(linked), (std::vector<std::string>{"<CSS source code>", "inner.css", "body"}));
+    CDataDOMNode* node = dom->GetNode(linked);
+    EXPECT_EQ(node->m_nKind, DOMNodeLinkedStyleSheet);
+    EXPECT_EQ(kestrel::ToUtf8((LPCWSTR)node->m_strText).find("css/dom.css") != std::string::npos, true);
+    HTREEITEM source = Tree().GetChildItem(linked);
+    EXPECT_EQ(Image(source), CTabDOM::IMAGE_CSS_SOURCE);
+    EXPECT_EQ(dom->GetNode(source)->m_nKind, DOMNodeStyleSheetSource);
+    EXPECT_EQ(kestrel::ToUtf8((LPCWSTR)dom->GetNode(source)->m_strText), kLinked);
+    HTREEITEM rule = Find("body", linked);
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(Image(rule), CTabDOM::IMAGE_STYLE_RULE);
+    EXPECT_EQ(dom->GetNode(rule)->m_nKind, DOMNodeStyleRule);
+    EXPECT_EQ(kestrel::ToUtf8((LPCWSTR)dom->GetNode(rule)->m_strText), "margin: 0");
+
+    // The import is fetched relative to its importing sheet, and having no
+    // element of its own it carries its own text.
+    HTREEITEM import = Find("inner.css", linked);
+    ASSERT_TRUE(import);
+    EXPECT_EQ(Children(import), (std::vector<std::string>{"<CSS source code>", "p"}));
+    EXPECT_EQ(kestrel::ToUtf8((LPCWSTR)dom->GetNode(import)->m_strText), "p { color: blue }");
+
+    // An inline sheet: no source item, its STYLE element's markup, its rule.
+    EXPECT_EQ(Children(inlined), (std::vector<std::string>{"h1"}));
+    EXPECT_EQ(dom->GetNode(inlined)->m_nKind, DOMNodeInlineStyleSheet);
+    EXPECT_NE(kestrel::ToUtf8((LPCWSTR)dom->GetNode(inlined)->m_strText).find("h1 { color: red }"),
+              std::string::npos);
+
+    // The frame's sheet carries the frame's path.
+    EXPECT_EQ(kestrel::ToUtf8((LPCWSTR)dom->GetNode(framed)->m_strFramePath), "1.1.");
+    EXPECT_EQ(kestrel::ToUtf8((LPCWSTR)dom->GetNode(linked)->m_strFramePath), "1.");
+    EXPECT_EQ(Children(framed), (std::vector<std::string>{"<CSS source code>", "i"}));
+
+    // Listed again from the documents and their embeddings, the same list.
+    dom->DeleteItems(sheets, FALSE);
+    EXPECT_TRUE(Children(sheets).empty());
+    dom->AddFrameStyleSheets(TopDoc(), u"1.");
+    EXPECT_EQ(Children(sheets), (std::vector<std::string>{"css/dom.css", "<Inline StyleSheet>", "frame.css"}));
+    framed = Tree().GetNextSiblingItem(Tree().GetNextSiblingItem(Tree().GetChildItem(sheets)));
+    EXPECT_EQ(kestrel::ToUtf8((LPCWSTR)dom->GetNode(framed)->m_strFramePath), "1.1.");
+
+    // Reloading the frame drops only its sheet.
+    CComQIPtr<IWebBrowser2> frameBrowser(ById(TopDoc(), u"frame"));
+    ASSERT_TRUE(frameBrowser);
+    dom->OnFrameLoading(frameBrowser, u"", u"1.1.");
+    EXPECT_EQ(Children(sheets), (std::vector<std::string>{"css/dom.css", "<Inline StyleSheet>"}));
 }
 
 TEST_F(TabDOMTest, FramesGetTheirDocumentsAndNumberedPaths)

@@ -196,6 +196,7 @@ public:
     STDMETHODIMP get_all(IHTMLElementCollection** p) override { return page_->get_all(p); }
     STDMETHODIMP get_body(IHTMLElement** p) override { return page_->get_body(p); }
     STDMETHODIMP get_title(BSTR* p) override { return page_->get_title(p); }
+    STDMETHODIMP get_styleSheets(IHTMLStyleSheetsCollection** p) override { return page_->get_styleSheets(p); }
     STDMETHODIMP get_nameProp(BSTR* p) override { return page_->get_nameProp(p); }
     STDMETHODIMP get_readyState(BSTR* p) override { return page_->get_readyState(p); }
     STDMETHODIMP get_frames(IHTMLFramesCollection2** p) override { return page_->get_frames(p); }
