@@ -119,6 +119,55 @@ inline void Fill(HDC dc, const RECT& r, COLORREF c)
     DeleteObject(b);
 }
 
+// Invalidates a control whose drawing is not switched off by WM_SETREDRAW.
+template <typename State>
+void RepaintUnlessFrozen(HWND h)
+{
+    State* s = Data<State>(h);
+    if (s && s->redraw)
+        InvalidateRect(h, nullptr, TRUE);
+}
+
+// The messages the list and tree views answer alike: the dialog code, the
+// font, redraw, painting and focus. True when `msg` is one of them, with its
+// answer in *result.
+template <typename State, typename PaintFn>
+bool AnswerViewMessage(HWND h, State* s, UINT msg, WPARAM wp, LPARAM lp, PaintFn paint, LRESULT* result)
+{
+    *result = 0;
+    switch (msg) {
+    case WM_GETDLGCODE:
+        *result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return true;
+    case WM_SETFONT:
+        s->font = reinterpret_cast<HFONT>(wp);
+        if (lp)
+            RepaintUnlessFrozen<State>(h);
+        return true;
+    case WM_GETFONT:
+        *result = reinterpret_cast<LRESULT>(s->font);
+        return true;
+    case WM_SETREDRAW:
+        s->redraw = wp != 0;
+        if (s->redraw)
+            InvalidateRect(h, nullptr, TRUE);
+        return true;
+    case WM_ERASEBKGND:
+        *result = TRUE;
+        return true;
+    case WM_PAINT:
+        paint(h);
+        return true;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Notify(h, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, nullptr);
+        RepaintUnlessFrozen<State>(h);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The frame of a custom-drawn control's paint: the pre-paint notification, the
 // background and the font, then `items` (given the device context, the client
 // rectangle, the pre-paint answer and the background colour; it answers false

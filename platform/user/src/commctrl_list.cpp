@@ -51,12 +51,7 @@ List* L(HWND h) { return Data<List>(h); }
 int Count(const List* l) { return static_cast<int>(l->rows.size()); }
 bool ValidRow(const List* l, int i) { return i >= 0 && i < Count(l); }
 
-void Repaint(HWND h)
-{
-    List* l = L(h);
-    if (l && l->redraw)
-        InvalidateRect(h, nullptr, TRUE);
-}
+void Repaint(HWND h) { RepaintUnlessFrozen<List>(h); }
 
 int Columns(const List* l) { return static_cast<int>(l->columnSub.size()); }
 
@@ -649,6 +644,12 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     List* l = L(h);
     if (!l && msg != WM_NCCREATE)
         return DefWindowProcW(h, msg, wp, lp);
+    // The header takes the list's font.
+    if (l && msg == WM_SETFONT && l->header)
+        SendMessageW(l->header, WM_SETFONT, wp, lp);
+    LRESULT answer = 0;
+    if (l && AnswerViewMessage(h, l, msg, wp, lp, Paint, &answer))
+        return answer;
     switch (msg) {
     case WM_NCCREATE:
         if (!Attach<List>(h))
@@ -702,35 +703,6 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_SIZE:
         Layout(h, l);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFONT:
-        l->font = reinterpret_cast<HFONT>(wp);
-        if (l->header)
-            SendMessageW(l->header, WM_SETFONT, wp, lp);
-        if (lp)
-            Repaint(h);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(l->font);
-    case WM_SETREDRAW:
-        l->redraw = wp != 0;
-        if (l->redraw)
-            InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return TRUE;
-    case WM_PAINT:
-        Paint(h);
-        return 0;
-    case WM_SETFOCUS:
-        Notify(h, NM_SETFOCUS, nullptr);
-        Repaint(h);
-        return 0;
-    case WM_KILLFOCUS:
-        Notify(h, NM_KILLFOCUS, nullptr);
-        Repaint(h);
         return 0;
     case WM_KEYDOWN:
         Key(h, l, wp);

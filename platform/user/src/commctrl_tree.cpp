@@ -96,12 +96,7 @@ int Level(const Item* i)
     return n;
 }
 
-void Repaint(HWND h)
-{
-    Tree* t = T(h);
-    if (t && t->redraw)
-        InvalidateRect(h, nullptr, TRUE);
-}
+void Repaint(HWND h) { RepaintUnlessFrozen<Tree>(h); }
 
 void FillItem(HWND h, Tree* t, Item* i, TVITEMW& out)
 {
@@ -567,6 +562,9 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     Tree* t = T(h);
     if (!t && msg != WM_NCCREATE)
         return DefWindowProcW(h, msg, wp, lp);
+    LRESULT answer = 0;
+    if (t && AnswerViewMessage(h, t, msg, wp, lp, Paint, &answer))
+        return answer;
     switch (msg) {
     case WM_NCCREATE:
         if (!Attach<Tree>(h))
@@ -578,33 +576,6 @@ LRESULT CALLBACK TreeProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_NCDESTROY:
         Detach(h);
         return DefWindowProcW(h, msg, wp, lp);
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFONT:
-        t->font = reinterpret_cast<HFONT>(wp);
-        if (lp)
-            Repaint(h);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(t->font);
-    case WM_SETREDRAW:
-        t->redraw = wp != 0;
-        if (t->redraw)
-            InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return TRUE;
-    case WM_PAINT:
-        Paint(h);
-        return 0;
-    case WM_SETFOCUS:
-        Notify(h, NM_SETFOCUS, nullptr);
-        Repaint(h);
-        return 0;
-    case WM_KILLFOCUS:
-        Notify(h, NM_KILLFOCUS, nullptr);
-        Repaint(h);
-        return 0;
     case WM_KEYDOWN:
         Key(h, t, wp);
         return 0;
