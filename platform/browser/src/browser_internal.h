@@ -103,6 +103,22 @@ private:
     std::atomic<ULONG> count_{1};
 };
 
+// The IDispatch part of the stand-in's objects: no type information, and
+// nothing reached by name; callers use the interfaces' own methods.
+#define KESTREL_DISPATCH_WITHOUT_TYPE_INFO                                                                 \
+    STDMETHODIMP GetTypeInfoCount(UINT* n) override                                                      \
+    {                                                                                                    \
+        if (n)                                                                                           \
+            *n = 0;                                                                                      \
+        return S_OK;                                                                                     \
+    }                                                                                                    \
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }                     \
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }    \
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override   \
+    {                                                                                                    \
+        return E_NOTIMPL;                                                                                \
+    }
+
 // IUnknown and an IDispatch without type information for an object that
 // answers one interface besides them; it deletes itself with the last
 // reference, so its own destructor lets go of what it holds.
@@ -129,18 +145,7 @@ public:
             delete static_cast<Derived*>(this);
         return n;
     }
-    STDMETHODIMP GetTypeInfoCount(UINT* n) override
-    {
-        if (n)
-            *n = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
+    KESTREL_DISPATCH_WITHOUT_TYPE_INFO
 
 protected:
     RefCount refs_;

@@ -286,18 +286,7 @@ public:
     }
 
     // ---- IDispatch ----
-    STDMETHODIMP GetTypeInfoCount(UINT* n) override
-    {
-        if (n)
-            *n = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
+    KESTREL_DISPATCH_WITHOUT_TYPE_INFO
 
     // ---- IWebBrowser ----
     STDMETHODIMP GoBack() override { return top_->StepHistory(-1); }
